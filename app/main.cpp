@@ -1,1 +1,25 @@
-int main() { return 0; }
+#include <cstdio>
+#include <memory>
+
+#include "app/application.h"
+#include "app/display_check.h"
+#include "app/main_window.h"
+#include "app/qt_messages.h"
+#include "audio/audio_engine.h"
+#include "audio/sdl_output.h"
+
+int main(int argc, char** argv) {
+  if (const QString problem = MissingDisplay(); !problem.isEmpty()) {
+    std::fprintf(stderr, "belvorin: %s\n", problem.toLocal8Bit().constData());
+    return 1;
+  }
+  TApplication application(argc, argv);
+
+  TAudioEngine engine(std::make_unique<TSdlOutput>());
+  TQtMessages messages;
+  TFormMain form(engine, messages);
+  messages.SetParent(&form);
+  application.SetMessages(&messages);
+  form.show();
+  return application.exec();
+}

@@ -1,0 +1,28 @@
+#include "app/application.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/application_title.h"
+#include "app/error_dispatch.h"
+#include "app/messages.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(ApplicationTitle());
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  QString failure;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    failure = ErrorReportText(error);
+  } catch (...) {
+    failure = QStringLiteral("Unknown failure.");
+  }
+  if (fMessages)
+    fMessages->ErrorReport(failure);
+  else
+    std::fprintf(stderr, "belvorin: %s\n", failure.toLocal8Bit().constData());
+  return false;
+}

@@ -1,0 +1,4 @@
+#pragma once
+#include <QString>
+
+inline QString ApplicationTitle() { return QStringLiteral("Belvorin"); }

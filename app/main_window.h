@@ -1,0 +1,112 @@
+#pragma once
+// TFormMain: the program's one window. It owns every control, the timer and
+// both media players, holds the window state the handlers share, and is
+// where every handler lives. Each subsystem's folder defines its own
+// handlers: app/ the window's own, songlist/ the list editing, playback/
+// the player, settings/ start and exit.
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class TAudioEngine;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TListBox;
+class TMediaPlayer;
+class TMessages;
+class TSpinEdit;
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  TFormMain(TAudioEngine& engine, TMessages& messages, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // Runs handler through the error dispatch.
+  void Run(void (TFormMain::*handler)());
+
+  // Window state shared by the handlers.
+  QString StartDir;
+  int32_t CurrentSong = 0;
+  QString SongListFileName;
+
+  // Controls, by their names.
+  QLabel* LabelCandidate;
+  TDriveComboBox* DriveList;
+  TDirectoryListBox* DirectoryList;
+  TFileListBox* FileList;
+  QComboBox* Filter;
+  QPushButton* ButtonTestPlay;
+  QPushButton* ButtonAdd;
+  QPushButton* AddAll;
+  QPushButton* ButtonDelete;
+  QPushButton* ButtonUp;
+  QPushButton* ButtonDown;
+  QLabel* LabelSongList;
+  QLabel* LabelSongCount;
+  QLabel* LabelSong;
+  QLabel* LabelPositionCaption;
+  QLabel* LabelPosition;
+  TListBox* ListSong;
+  TListBox* ListTime;
+  QPushButton* ButtonPlay;
+  QPushButton* ButtonMinus;
+  QPushButton* ButtonPlus;
+  QPushButton* ButtonPause;
+  QPushButton* ButtonStop;
+  QPushButton* ButtonNext;
+  QPushButton* ButtonCount;
+  QLabel* LabelInterval;
+  TSpinEdit* SpinInterval;
+  TMediaPlayer* MediaPlayer1;
+  TMediaPlayer* MediaPlayer2;
+  QTimer* TimerPositionDisplay;
+
+  QMenu* MenuFile;
+  QAction* MenuFileNewSongList;
+  QAction* MenuFileOpenSongList;
+  QAction* MenuFileSaveSongList;
+  QAction* MenuFileVersion;
+  QAction* MenuFileExit;
+
+  TMessages& Messages;
+
+  // app/
+  void MenuFileVersionClick();
+  // the candidate browser
+  void DriveListChange(const QString& root);
+  void DirectoryListOpen(const QString& folder);
+  // songlist/editing.cpp
+  void ButtonAddClick();
+  void AddAllClick();
+  void ButtonDeleteClick();
+  void DeleteKeyPress(int key);
+  void ButtonUpClick();
+  void ButtonDownClick();
+  void MenuFileNewSongListClick();
+  void ListSongClick();
+  void ListTimeClick();
+  // settings/
+  void FormCreate();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void SetTabOrder();
+  void ConnectHandlers();
+
+  bool fOuterSizeApplied = false;
+};
+
+// Removes the selected song; shared by the Delete button and the Del key.
+void DeleteSong(TFormMain& form);

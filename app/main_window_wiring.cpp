@@ -1,0 +1,45 @@
+// Which handler each event runs. Every one goes through the error dispatch.
+#include <QAction>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/error_dispatch.h"
+#include "app/main_window.h"
+#include "widgets/directory_list_box.h"
+#include "widgets/drive_combo_box.h"
+#include "widgets/file_list_box.h"
+#include "widgets/list_box.h"
+
+void TFormMain::ConnectHandlers() {
+  auto onClick = [this](QPushButton* button, void (TFormMain::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { Run(handler); });
+  };
+  auto onMenu = [this](QAction* item, void (TFormMain::*handler)()) {
+    connect(item, &QAction::triggered, this, [this, handler] { Run(handler); });
+  };
+
+  onClick(ButtonAdd, &TFormMain::ButtonAddClick);
+  onClick(AddAll, &TFormMain::AddAllClick);
+  onClick(ButtonDelete, &TFormMain::ButtonDeleteClick);
+  onClick(ButtonUp, &TFormMain::ButtonUpClick);
+  onClick(ButtonDown, &TFormMain::ButtonDownClick);
+  connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });
+  connect(ListTime, &TListBox::Click, this, [this] { Run(&TFormMain::ListTimeClick); });
+  connect(ListSong, &TListBox::KeyDown, this,
+          [this](int key, Qt::KeyboardModifiers) { Dispatch(Messages, [this, key] { DeleteKeyPress(key); }); });
+
+  onMenu(MenuFileNewSongList, &TFormMain::MenuFileNewSongListClick);
+  onMenu(MenuFileVersion, &TFormMain::MenuFileVersionClick);
+  connect(MenuFileExit, &QAction::triggered, this, &QWidget::close);
+
+  connect(DriveList, &TDriveComboBox::DriveChosen, this,
+          [this](const QString& root) { Dispatch(Messages, [this, root] { DriveListChange(root); }); });
+  connect(DirectoryList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    const QString folder = DirectoryList->FolderOf(item);
+    Dispatch(Messages, [this, folder] { DirectoryListOpen(folder); });
+  });
+  connect(DirectoryList, &TDirectoryListBox::DirectoryChanged, this, [this](const QString& folder) {
+    DriveList->ShowDriveOf(folder);
+    FileList->SetDirectory(folder);
+  });
+}

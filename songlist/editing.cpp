@@ -1,0 +1,138 @@
+// Building and editing the song list from the candidate browser.
+#include <QPushButton>
+#include <QLabel>
+
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "playback/media_player.h"
+#include "songlist/song_count.h"
+#include "widgets/caption.h"
+#include "widgets/file_list_box.h"
+#include "widgets/list_box.h"
+#include "widgets/path_join.h"
+
+namespace {
+
+const QString kNoFileSelected = QStringLiteral("No file selected.");
+const QString kNoSongSelected = QStringLiteral("No song is selected.");
+const QString kCountCaption = QStringLiteral("Count");
+const QString kPreviewIdleCaption = QStringLiteral("Play");
+
+// After the song list grew: it can be played unless a preview is running,
+// and any total shown is stale.
+void SongsAdded(TFormMain& form) {
+  if (CaptionIs(form.ButtonTestPlay, kPreviewIdleCaption)) form.ButtonPlay->setEnabled(true);
+  SetCaption(form.ButtonCount, kCountCaption);
+}
+
+}  // namespace
+
+// Paths are kept exactly as the browser gives them: on a case-sensitive file
+// system another letter case names another file, or none.
+void TFormMain::ButtonAddClick() {
+  const QString path = FileList->FileName();
+  if (path.isEmpty()) {
+    Messages.Information(kNoFileSelected);
+    return;
+  }
+  const int count = ReadSongCount(*this);
+  if (SongListHas(*this, path, count) &&
+      Messages.Caution(QStringLiteral("The file already exists. Add?"), TCautionButtons::OkCancel) ==
+          TCautionAnswer::Cancel)
+    return;
+  ListSong->Model().Append(path);
+  SetCaption(LabelSongCount, QString::number(count + 1));
+  SongsAdded(*this);
+}
+
+void TFormMain::AddAllClick() {
+  const QString folder = FileList->Directory();
+  QStringList paths;
+  paths.reserve(FileList->Names().size());
+  bool repetition = false;
+  for (const QString& name : FileList->Names()) {
+    QString path = JoinPath(folder, name);
+    // Names within one folder differ, so only the list as it was can hold
+    // this path already.
+    if (!repetition && ListSong->Model().Contains(path)) repetition = true;
+    paths << std::move(path);
+  }
+  ListSong->Model().Append(paths);
+  SetCaption(LabelSongCount, QString::number(ListSong->Count()));
+  SongsAdded(*this);
+  if (repetition) Messages.Caution(QStringLiteral("The list now has repetition."), TCautionButtons::Ok);
+}
+
+void DeleteSong(TFormMain& form) {
+  const int index = form.ListSong->ItemIndex();
+  if (index < 0) {
+    form.Messages.Information(kNoSongSelected);
+    return;
+  }
+  form.ListSong->Model().Delete(index);
+  form.ListSong->SetItemIndex(index);
+  form.ListTime->Model().Delete(index);
+  form.ListTime->SetItemIndex(index);
+  form.ListTime->SetTopIndex(form.ListSong->TopIndex());
+  SetCaption(form.LabelSongCount, QString::number(form.ListSong->Count()));
+  SetCaption(form.ButtonCount, kCountCaption);
+  if (form.ListSong->Count() == 0) {
+    form.MediaPlayer2->Close();
+    form.ButtonPlay->setEnabled(false);
+    SetCaption(form.ButtonPause, QStringLiteral("Pause"));
+    form.ButtonPause->setEnabled(false);
+    form.ButtonStop->setEnabled(false);
+  }
+}
+
+void TFormMain::ButtonDeleteClick() { DeleteSong(*this); }
+
+void TFormMain::DeleteKeyPress(int key) {
+  if (key == Qt::Key_Delete) DeleteSong(*this);
+}
+
+namespace {
+
+// Swaps the selected song with its neighbour at offset (-1 up, +1 down),
+// and the time entries with them while the time list has any.
+void MoveSelectedSong(TFormMain& form, int offset) {
+  const int index = form.ListSong->ItemIndex();
+  if (index < 0) {
+    form.Messages.Information(kNoSongSelected);
+    return;
+  }
+  const int target = index + offset;
+  if (target < 0 || target >= form.ListSong->Count()) return;
+  form.ListSong->Model().Exchange(index, target);
+  form.ListSong->SetItemIndex(target);
+  if (form.ListTime->Count() > 0) {
+    form.ListTime->Model().Exchange(index, target);
+    form.ListTime->SetItemIndex(target);
+  }
+}
+
+}  // namespace
+
+void TFormMain::ButtonUpClick() { MoveSelectedSong(*this, -1); }
+
+void TFormMain::ButtonDownClick() { MoveSelectedSong(*this, +1); }
+
+void TFormMain::MenuFileNewSongListClick() {
+  ListSong->Model().Clear();
+  ListTime->Model().Clear();
+  SetCaption(ButtonCount, kCountCaption);
+  SetCaption(LabelSongCount, QStringLiteral("0"));
+  ButtonPlay->setEnabled(false);
+  ButtonPause->setEnabled(false);
+  ButtonStop->setEnabled(false);
+}
+
+void TFormMain::ListSongClick() {
+  ListTime->SetItemIndex(ListSong->ItemIndex());
+  ListTime->SetTopIndex(ListSong->TopIndex());
+}
+
+void TFormMain::ListTimeClick() {
+  ListSong->SetItemIndex(ListTime->ItemIndex());
+  ListSong->SetTopIndex(ListTime->TopIndex());
+}

@@ -1,0 +1,25 @@
+#include "songlist/song_count.h"
+
+#include <QLabel>
+#include <stdexcept>
+
+#include "app/main_window.h"
+#include "widgets/caption.h"
+#include "widgets/list_box.h"
+
+int ReadSongCount(const TFormMain& form) {
+  const QString caption = Caption(form.LabelSongCount);
+  bool ok = false;
+  const int count = caption.toInt(&ok);
+  if (!ok) throw std::invalid_argument(("'" + caption + "' is not a valid integer value").toStdString());
+  return count;
+}
+
+bool SongListHas(const TFormMain& form, const QString& path, int count) {
+  const TListBox& list = *form.ListSong;
+  if (count == list.Count()) return list.Model().Contains(path);
+  // The label and the list disagree: look at exactly the entries it counts.
+  for (int i = 0; i < count; ++i)
+    if (list.Item(i) == path) return true;
+  return false;
+}

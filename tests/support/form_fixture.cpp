@@ -1,0 +1,50 @@
+#include "support/form_fixture.h"
+
+#include <QDir>
+#include <QTest>
+
+#include "audio/audio_engine.h"
+#include "audio/manual_output.h"
+#include "support/wav_fixture.h"
+#include "widgets/directory_list_box.h"
+#include "widgets/file_list_box.h"
+#include "widgets/list_box.h"
+
+TFormFixture::TFormFixture() : fPreviousDirectory(QDir::currentPath()) {
+  QDir::setCurrent(fFolder.path());
+  auto output = std::make_unique<TManualOutput>();
+  Output = output.get();
+  fEngine = std::make_unique<TAudioEngine>(std::move(output));
+  fForm = std::make_unique<TFormMain>(*fEngine, Messages);
+  fForm->show();
+}
+
+TFormFixture::~TFormFixture() {
+  fForm.reset();
+  fEngine.reset();
+  QDir::setCurrent(fPreviousDirectory);
+}
+
+void TFormFixture::MakeCandidates(const QStringList& names, const QString& subfolder) {
+  const QString folder = subfolder.isEmpty() ? Folder() : Folder() + "/" + subfolder;
+  QDir().mkpath(folder);
+  for (const QString& name : names) WriteTone(folder + "/" + name);
+  Browse(folder);
+}
+
+void TFormFixture::Browse(const QString& folder) { fForm->DirectoryList->SetDirectory(folder); }
+
+void TFormFixture::SelectCandidate(const QString& name) {
+  fForm->FileList->SetItemIndex(static_cast<int>(fForm->FileList->Names().indexOf(name)));
+}
+
+QStringList TFormFixture::Songs() const { return fForm->ListSong->Model().Items(); }
+
+QStringList TFormFixture::Times() const { return fForm->ListTime->Model().Items(); }
+
+void TFormFixture::SetTimes(const QStringList& times) { fForm->ListTime->Model().Replace(times); }
+
+void TFormFixture::PressKeyOnSongList(int key) {
+  fForm->ListSong->setFocus();
+  QTest::keyClick(fForm->ListSong, static_cast<Qt::Key>(key));
+}

@@ -1,0 +1,66 @@
+#include "widgets/list_box.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+class TFixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  TFixedHeightDelegate(const int& height, QObject* parent) : QStyledItemDelegate(parent), fHeight(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), fHeight};
+  }
+
+ private:
+  const int& fHeight;
+};
+
+}  // namespace
+
+TListBox::TListBox(QWidget* parent) : QListView(parent) {
+  setModel(&fModel);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Uniform rows keep a list of 100,000 entries as fast as one of ten.
+  setUniformItemSizes(true);
+  setItemDelegate(new TFixedHeightDelegate(fItemHeight, this));
+  connect(this, &QListView::clicked, this, [this] { emit Click(); });
+}
+
+void TListBox::SetItemHeight(int pixels) {
+  fItemHeight = pixels;
+  doItemsLayout();
+}
+
+int TListBox::ItemIndex() const {
+  const QModelIndexList selected = selectionModel()->selectedRows();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TListBox::SetItemIndex(int index) {
+  if (index < 0 || index >= Count()) {
+    selectionModel()->clearSelection();
+    return;
+  }
+  const QModelIndex item = fModel.index(index);
+  selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+  scrollTo(item);
+}
+
+int TListBox::TopIndex() const {
+  const QModelIndex top = indexAt(QPoint(1, 1));
+  return top.isValid() ? top.row() : (Count() > 0 ? 0 : -1);
+}
+
+void TListBox::SetTopIndex(int index) {
+  if (index < 0 || index >= Count()) return;
+  scrollTo(fModel.index(index), QAbstractItemView::PositionAtTop);
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+  emit KeyDown(event->key(), event->modifiers());
+  const int before = ItemIndex();
+  QListView::keyPressEvent(event);
+  if (ItemIndex() != before) emit Click();
+}
