@@ -78,7 +78,7 @@ void TFormMain::CreateControls() {
 
   LabelSongList = MakeLabel(client, "LabelSongList", QStringLiteral("SongList includes "), 256, 8, 122, 20);
   LabelSongCount = MakeLabel(client, "LabelSongCount", QStringLiteral("0"), 368, 8, 25, 20);
-  LabelSongCount->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  LabelSongCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LabelSong = MakeLabel(client, "LabelSong", QStringLiteral("song(s)."), 400, 8, 56, 20);
   LabelPositionCaption =
       MakeLabel(client, "LabelPositionCaption", QStringLiteral("Current Position="), 472, 8, 120, 20);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Starts the real program in a real X server, waits for its window, saves a
+# screenshot, checks the window's size and closes it through File > Exit.
+# Usage: x11_window.sh PROGRAM ARTIFACT_FOLDER
+set -euo pipefail
+program=$1
+artifacts=$2
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+cat >"$work/session.sh" <<'SESSION'
+set -euo pipefail
+program=$1
+artifacts=$2
+"$program" >"$artifacts/x11_window.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^Belvorin' 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || { echo "FAIL: no Belvorin window appeared"; cat "$artifacts/x11_window.log"; exit 1; }
+sleep 1  # let it paint before the picture is taken
+import -window root "$artifacts/main_window.png"
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+echo "window $window: $size"
+[ "$size" = "716x482" ] || { echo "FAIL: window is $size, not 716x482"; exit 1; }
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 100); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 $pid 2>/dev/null; then echo "FAIL: File > Exit did not close the window"; exit 1; fi
+wait $pid
+echo "PASS: window shown, screenshot in $artifacts/main_window.png, closed by File > Exit"
+SESSION
+
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts"
