@@ -7,6 +7,7 @@
 #include "app/qt_messages.h"
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
+#include "playback/gap_clock.h"
 
 int main(int argc, char** argv) {
   if (const QString problem = MissingDisplay(); !problem.isEmpty()) {
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
 
   TAudioEngine engine(std::make_unique<TSdlOutput>());
   TQtMessages messages;
-  TFormMain form(engine, messages);
+  TSteadyGapClock gapClock;
+  TFormMain form(engine, messages, gapClock);
   messages.SetParent(&form);
   application.SetMessages(&messages);
   form.show();

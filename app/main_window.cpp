@@ -6,8 +6,8 @@
 #include "app/error_dispatch.h"
 #include "playback/media_player.h"
 
-TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, QWidget* parent)
-    : QMainWindow(parent), Messages(messages) {
+TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock, QWidget* parent)
+    : QMainWindow(parent), Messages(messages), GapClock(gapClock) {
   setObjectName(QStringLiteral("FormMain"));
   MediaPlayer1 = new TMediaPlayer(engine, this);
   MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));

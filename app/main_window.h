@@ -18,6 +18,7 @@ class TAudioEngine;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
+class TGapClock;
 class TListBox;
 class TMediaPlayer;
 class TMessages;
@@ -26,7 +27,7 @@ class TSpinEdit;
 class TFormMain : public QMainWindow {
   Q_OBJECT
  public:
-  TFormMain(TAudioEngine& engine, TMessages& messages, QWidget* parent = nullptr);
+  TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   // Runs handler through the error dispatch.
@@ -77,6 +78,7 @@ class TFormMain : public QMainWindow {
   QAction* MenuFileExit;
 
   TMessages& Messages;
+  TGapClock& GapClock;
 
   // app/
   void MenuFileVersionClick();
@@ -93,6 +95,15 @@ class TFormMain : public QMainWindow {
   void MenuFileNewSongListClick();
   void ListSongClick();
   void ListTimeClick();
+  // playback/playlist.cpp
+  void ButtonPlayClick();
+  void MediaPlayer2Notify();
+  void ButtonNextClick();
+  void ButtonStopClick();
+  void ButtonPauseClick();
+  void ButtonMinusClick();
+  void ButtonPlusClick();
+  void TimerPositionDisplayTimer();
   // settings/
   void FormCreate();
 

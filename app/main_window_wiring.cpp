@@ -5,6 +5,7 @@
 
 #include "app/error_dispatch.h"
 #include "app/main_window.h"
+#include "playback/media_player.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/drive_combo_box.h"
 #include "widgets/file_list_box.h"
@@ -23,6 +24,14 @@ void TFormMain::ConnectHandlers() {
   onClick(ButtonDelete, &TFormMain::ButtonDeleteClick);
   onClick(ButtonUp, &TFormMain::ButtonUpClick);
   onClick(ButtonDown, &TFormMain::ButtonDownClick);
+  onClick(ButtonPlay, &TFormMain::ButtonPlayClick);
+  onClick(ButtonNext, &TFormMain::ButtonNextClick);
+  onClick(ButtonStop, &TFormMain::ButtonStopClick);
+  onClick(ButtonPause, &TFormMain::ButtonPauseClick);
+  onClick(ButtonMinus, &TFormMain::ButtonMinusClick);
+  onClick(ButtonPlus, &TFormMain::ButtonPlusClick);
+  connect(MediaPlayer2, &TMediaPlayer::OnNotify, this, [this] { Run(&TFormMain::MediaPlayer2Notify); });
+  connect(TimerPositionDisplay, &QTimer::timeout, this, [this] { Run(&TFormMain::TimerPositionDisplayTimer); });
   connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });
   connect(ListTime, &TListBox::Click, this, [this] { Run(&TFormMain::ListTimeClick); });
   connect(ListSong, &TListBox::KeyDown, this,

@@ -15,7 +15,8 @@ TFormFixture::TFormFixture() : fPreviousDirectory(QDir::currentPath()) {
   auto output = std::make_unique<TManualOutput>();
   Output = output.get();
   fEngine = std::make_unique<TAudioEngine>(std::move(output));
-  fForm = std::make_unique<TFormMain>(*fEngine, Messages);
+  GapClock = std::make_unique<TManualGapClock>(Output);
+  fForm = std::make_unique<TFormMain>(*fEngine, Messages, *GapClock);
   fForm->show();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "support/manual_gap_clock.h"
 #include "support/scripted_messages.h"
 
 class TAudioEngine;
@@ -20,6 +21,7 @@ class TFormFixture {
   TFormMain& Form() { return *fForm; }
   TScriptedMessages Messages;
   TManualOutput* Output = nullptr;
+  std::unique_ptr<TManualGapClock> GapClock;
   QString Folder() const { return fFolder.path(); }
 
   // Writes short tones of these names in the folder (or a subfolder) and

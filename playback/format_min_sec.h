@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// Milliseconds as minutes:seconds, each without leading zeros: 185000 reads
+// "3:5", 0 reads "0:0". Both parts are truncated.
+QString FormatMinSec(int32_t milliseconds);

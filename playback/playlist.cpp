@@ -1,0 +1,153 @@
+// Playing the song list in order, with the gap from SpinInterval between
+// songs, and the player buttons.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+
+#include "app/main_window.h"
+#include "playback/format_min_sec.h"
+#include "playback/gap_clock.h"
+#include "playback/media_player.h"
+#include "widgets/caption.h"
+#include "widgets/list_box.h"
+#include "widgets/spin_edit.h"
+
+namespace {
+
+const QString kPauseCaption = QStringLiteral("Pause");
+
+void SetMenuDuringPlayback(TFormMain& form, bool playing) {
+  form.MenuFileNewSongList->setEnabled(!playing);
+  form.MenuFileOpenSongList->setEnabled(!playing);
+}
+
+// Playing, from Play or Next: the player buttons can be used.
+void EnterPlaying(TFormMain& form) {
+  form.ButtonPause->setEnabled(true);
+  SetCaption(form.ButtonPause, kPauseCaption);
+  form.ButtonMinus->setEnabled(true);
+  form.ButtonPlus->setEnabled(true);
+  form.TimerPositionDisplay->start();
+}
+
+// The list is over, by its last song's end or by Next on the last song.
+void EnterEnded(TFormMain& form) {
+  form.MediaPlayer2->Close();
+  form.ButtonMinus->setEnabled(false);
+  form.ButtonPlus->setEnabled(false);
+  SetCaption(form.ButtonPause, kPauseCaption);
+  form.ButtonPause->setEnabled(false);
+  form.ButtonStop->setEnabled(false);
+  form.ButtonNext->setEnabled(false);
+  SetMenuDuringPlayback(form, false);
+  form.TimerPositionDisplay->stop();
+}
+
+// Makes song CurrentSong the selected one in both lists and loads it.
+void SelectAndLoadCurrentSong(TFormMain& form) {
+  form.ListSong->SetItemIndex(form.CurrentSong);
+  form.ListTime->SetItemIndex(form.CurrentSong);
+  form.ListTime->SetTopIndex(form.ListSong->TopIndex());
+  form.MediaPlayer2->Close();
+  form.MediaPlayer2->FileName = form.ListSong->Item(form.CurrentSong);
+}
+
+int SelectedOrFirst(const TListBox& list) { return list.ItemIndex() < 0 ? 0 : list.ItemIndex(); }
+
+// The interval as the spin box's text gives it; 0 when that is no number.
+int IntervalMs(const TSpinEdit& spin) {
+  bool ok = false;
+  const int value = spin.cleanText().toInt(&ok);
+  return ok ? value : 0;
+}
+
+}  // namespace
+
+void TFormMain::ButtonPlayClick() {
+  CurrentSong = SelectedOrFirst(*ListSong);
+  ListSong->SetItemIndex(CurrentSong);
+  MediaPlayer2->FileName = ListSong->Item(CurrentSong);
+  MediaPlayer2->Open();
+  MediaPlayer2->Play();
+  EnterPlaying(*this);
+  ButtonStop->setEnabled(true);
+  ButtonNext->setEnabled(true);
+  ButtonTestPlay->setEnabled(false);
+  SetMenuDuringPlayback(*this, true);
+}
+
+void TFormMain::MediaPlayer2Notify() {
+  if (MediaPlayer2->NotifyValue() != nvSuccessful) return;
+  if (CurrentSong < ListSong->Count() - 1) {
+    ++CurrentSong;
+    SelectAndLoadCurrentSong(*this);
+    // The gap is waited out here, in the handler: nothing else happens in
+    // the window until the next song has started.
+    const TGapClock::TTime songEnded = GapClock.Now();
+    GapClock.WaitUntil(songEnded + std::chrono::milliseconds(IntervalMs(*SpinInterval)));
+    MediaPlayer2->Open();
+    MediaPlayer2->Play();
+  } else {
+    EnterEnded(*this);
+    SetCaption(LabelPosition, QStringLiteral("0:0"));
+  }
+}
+
+void TFormMain::ButtonNextClick() {
+  CurrentSong = SelectedOrFirst(*ListSong);
+  if (CurrentSong < ListSong->Count() - 1) {
+    ++CurrentSong;
+    SelectAndLoadCurrentSong(*this);
+    MediaPlayer2->Open();
+    MediaPlayer2->Play();
+    EnterPlaying(*this);
+  } else {
+    EnterEnded(*this);
+  }
+}
+
+void TFormMain::ButtonStopClick() {
+  MediaPlayer2->Stop();
+  MediaPlayer2->Close();
+  TimerPositionDisplay->stop();
+  SetCaption(LabelPosition, QStringLiteral("0:0"));
+  ButtonMinus->setEnabled(false);
+  ButtonPlus->setEnabled(false);
+  ButtonPause->setEnabled(false);
+  SetCaption(ButtonPause, kPauseCaption);
+  ButtonNext->setEnabled(false);
+  ButtonTestPlay->setEnabled(true);
+  ButtonStop->setEnabled(false);
+  SetMenuDuringPlayback(*this, false);
+}
+
+void TFormMain::ButtonPauseClick() {
+  SetCaption(ButtonPause, CaptionIs(ButtonPause, kPauseCaption) ? QStringLiteral("Resume") : kPauseCaption);
+  // Without a report of its own the toggle cannot pass for a song's end.
+  MediaPlayer2->SetNotify(false);
+  MediaPlayer2->PauseToggle();
+}
+
+namespace {
+
+// -3 s and +3 s: seek, play, and pause again if the song was not playing,
+// so that a paused song stays paused at its new place.
+void Jump(TFormMain& form, int32_t offsetMs) {
+  const TMPModes mode = form.MediaPlayer2->Mode();
+  form.MediaPlayer2->Seek(form.MediaPlayer2->Position() + offsetMs);
+  form.MediaPlayer2->Play();
+  if (mode != mpPlaying) form.MediaPlayer2->PauseToggle();
+}
+
+}  // namespace
+
+void TFormMain::ButtonMinusClick() { Jump(*this, -3000); }
+
+void TFormMain::ButtonPlusClick() { Jump(*this, +3000); }
+
+void TFormMain::TimerPositionDisplayTimer() {
+  SetCaption(LabelPosition, FormatMinSec(MediaPlayer2->Position()));
+  LabelPosition->repaint();
+}

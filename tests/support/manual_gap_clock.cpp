@@ -1,0 +1,12 @@
+#include "support/manual_gap_clock.h"
+
+#include "audio/manual_output.h"
+
+void TManualGapClock::WaitUntil(TTime moment) {
+  const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(moment - fNow).count());
+  Waits.append(ms);
+  if (ms > 0) {
+    if (fOutput) fOutput->Advance(ms);
+    fNow = moment;
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A gap clock for tests: time stands still until a test or a wait moves it,
+// and every wait also advances the manual sound output by the same time.
+#include <QList>
+
+#include "playback/gap_clock.h"
+
+class TManualOutput;
+
+class TManualGapClock : public TGapClock {
+ public:
+  explicit TManualGapClock(TManualOutput* output = nullptr) : fOutput(output) {}
+  TTime Now() const override { return fNow; }
+  void WaitUntil(TTime moment) override;
+
+  // The waits asked for, in milliseconds, in order.
+  QList<int> Waits;
+
+ private:
+  TManualOutput* fOutput;
+  TTime fNow{};
+};
