@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Plays a song list of three tones with a 500 ms gap through a real
+# PulseAudio server, driving the real program by mouse as a user would, and
+# checks in a recording of the server's output that the tones come in order
+# with their gaps.
+# Usage: x11_pulse_playlist.sh PROGRAM ARTIFACT_FOLDER FIND_SOUNDS
+set -euo pipefail
+program=$1
+artifacts=$2
+find_sounds=$3
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/songs"
+chmod 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  pulseaudio --kill 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pulseaudio -D -n --exit-idle-time=-1 --log-target=file:"$artifacts/pulse_playlist_server.log" \
+  --load="module-null-sink sink_name=ci" --load="module-native-protocol-unix auth-anonymous=1" </dev/null
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null
+# An idle null sink starts a new stream late and records short; keep it busy.
+pacat --playback --raw --latency-msec=20 </dev/zero &
+pids+=($!)
+sleep 2.5
+
+# Tones of 0.6, 0.8 and 1.0 s: whole cycles of 500 Hz, so each starts and
+# ends at a zero crossing and its edges are exact.
+for t in 1:0.6 2:0.8 3:1.0; do
+  sox -n -r 48000 -c 2 -b 16 "$work/songs/tone${t%%:*}.wav" synth "${t##*:}" sine 500 vol 0.5
+done
+
+parecord --device=ci.monitor --file-format=wav "$work/recording.wav" &
+recorder=$!
+pids+=($recorder)
+
+cat >"$work/session.sh" <<'SESSION'
+set -euo pipefail
+program=$1
+artifacts=$2
+cd "$3"
+SDL_AUDIODRIVER=pulseaudio "$program" >"$artifacts/pulse_playlist_program.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^Belvorin' 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || { echo "FAIL: no Belvorin window appeared"; exit 1; }
+sleep 0.5
+menu=21  # the menu bar above the client area
+click() { xdotool mousemove --window "$window" "$1" $(($2 + menu)) click 1; sleep 0.2; }
+for row in 0 1 2; do
+  click 60 $((184 + 10 + row * 18))   # the candidate in FileList
+  click 216 96                         # Add
+done
+for _ in 1 2 3; do click 682 338; done # SpinInterval down: 2000 -> 500
+import -window root "$artifacts/pulse_playlist_before_play.png"
+click 656 56                           # Play
+sleep 4.5
+import -window root "$artifacts/pulse_playlist_after_play.png"
+SESSION
+
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts" "$work/songs"
+sleep 0.5
+kill -INT $recorder
+wait $recorder || true
+cp "$work/recording.wav" "$artifacts/pulse_playlist_recording.wav"
+
+"$find_sounds" "$work/recording.wav" | tee "$artifacts/pulse_playlist_sounds.txt"
+awk '
+  { n++; duration[n] = $3; gap[n] = $4 }
+  END {
+    expected[1] = 600; expected[2] = 800; expected[3] = 1000
+    if (n != 3) { print "FAIL: " n " stretches of sound, not 3"; exit 1 }
+    for (i = 1; i <= 3; i++) {
+      if (duration[i] < expected[i] - 5 || duration[i] > expected[i] + 5) {
+        print "FAIL: tone " i " lasted " duration[i] " ms, not " expected[i]; exit 1 }
+      if (i > 1 && (gap[i] < 490 || gap[i] > 510)) {
+        print "FAIL: the gap before tone " i " was " gap[i] " ms, not 500"; exit 1 }
+    }
+    print "PASS: three tones in order, gaps " gap[2] " and " gap[3] " ms"
+  }' "$artifacts/pulse_playlist_sounds.txt"
