@@ -5,6 +5,7 @@
 void TManualGapClock::WaitUntil(TTime moment) {
   const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(moment - fNow).count());
   Waits.append(ms);
+  if (OnWait) OnWait();
   if (ms > 0) {
     if (fOutput) fOutput->Advance(ms);
     fNow = moment;

@@ -2,6 +2,7 @@
 // A gap clock for tests: time stands still until a test or a wait moves it,
 // and every wait also advances the manual sound output by the same time.
 #include <QList>
+#include <functional>
 
 #include "playback/gap_clock.h"
 
@@ -15,6 +16,8 @@ class TManualGapClock : public TGapClock {
 
   // The waits asked for, in milliseconds, in order.
   QList<int> Waits;
+  // Called as each wait begins, to look at the program while it waits.
+  std::function<void()> OnWait;
 
  private:
   TManualOutput* fOutput;

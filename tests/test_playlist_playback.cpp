@@ -1,0 +1,361 @@
+// Playing the song list: the player buttons through Idle, Playing, Paused
+// and Ended, the gap between songs, Next, -3/+3 and the position display,
+// with the real media player on the manual sound output.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "audio/manual_output.h"
+#include "playback/media_player.h"
+#include "support/form_fixture.h"
+#include "support/wav_fixture.h"
+#include "widgets/caption.h"
+#include "widgets/list_box.h"
+#include "widgets/spin_edit.h"
+
+namespace {
+
+// What the player controls show in each state.
+struct TControls {
+  bool pause;
+  QString pauseCaption;
+  bool stopNextMinusPlus;
+  bool testPlay;
+  bool newAndOpen;
+  bool timer;
+  bool play;
+  bool operator==(const TControls&) const = default;
+};
+
+const TControls kIdleAtStart{false, "Pause", false, true, true, false, false};
+const TControls kIdle{false, "Pause", false, true, true, false, true};
+const TControls kPlaying{true, "Pause", true, false, false, true, true};
+const TControls kPaused{true, "Resume", true, false, false, true, true};
+const TControls kEnded{false, "Pause", false, false, true, false, true};
+
+TControls ControlsOf(TFormMain& form) {
+  const bool stopNextMinusPlus = form.ButtonStop->isEnabled();
+  for (QPushButton* button : {form.ButtonNext, form.ButtonMinus, form.ButtonPlus})
+    if (button->isEnabled() != stopNextMinusPlus) return {};
+  if (form.MenuFileNewSongList->isEnabled() != form.MenuFileOpenSongList->isEnabled()) return {};
+  return {form.ButtonPause->isEnabled(),       Caption(form.ButtonPause),
+          stopNextMinusPlus,                   form.ButtonTestPlay->isEnabled(),
+          form.MenuFileNewSongList->isEnabled(), form.TimerPositionDisplay->isActive(),
+          form.ButtonPlay->isEnabled()};
+}
+
+constexpr int kRate = 44100;
+
+char* toString(const TControls& c) {
+  return qstrdup(QString("pause %1 \"%2\", stop/next/-3/+3 %3, candidate play %4, new/open %5, timer %6, play %7")
+                     .arg(c.pause).arg(c.pauseCaption).arg(c.stopNextMinusPlus).arg(c.testPlay)
+                     .arg(c.newAndOpen).arg(c.timer).arg(c.play).toUtf8().constData());
+}
+
+}  // namespace
+
+
+class TestPlaylistPlayback : public QObject {
+  Q_OBJECT
+ private:
+  // A list of songs of these lengths in seconds, added by AddAll.
+  void MakeList(TFormFixture& fixture, const QList<double>& seconds) {
+    QStringList names;
+    for (int i = 0; i < seconds.size(); ++i) {
+      const QString name = QString("song%1.wav").arg(i);
+      TToneSpec tone;
+      tone.frames = static_cast<int>(seconds[i] * kRate);
+      WriteTone(fixture.Folder() + "/" + name, tone);
+      names << name;
+    }
+    fixture.Browse(fixture.Folder());
+    fixture.Form().AddAllClick();
+    fixture.Messages.Take();
+  }
+  // Lets sound play for ms and hands the reports due to the window.
+  void Play(TFormFixture& fixture, int ms) {
+    fixture.Output->Advance(ms);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  QString Playing(TFormFixture& fixture) {
+    TMediaPlayer& player = *fixture.Form().MediaPlayer2;
+    return player.Mode() == mpPlaying ? player.FileName.section('/', -1) : QString();
+  }
+
+ private slots:
+  void playPauseResumeStop();
+  void songsFollowEachOtherAfterTheGap_data();
+  void songsFollowEachOtherAfterTheGap();
+  void theEndOfTheListIsEnded();
+  void nextMovesOnAndEndsOnTheLastSong();
+  void nextWithoutSelectionPlaysTheSecondSong();
+  void selectingAnotherSongDuringPlayback();
+  void aMissingSongIsReportedOnceAndThePlayerStaysShown();
+  void playOnAnEmptyListFailsWithTheListIndexError();
+  void reportsOtherThanTheEndAreIgnored();
+  void jumpsWhilePlayingAndWhilePaused();
+  void positionDisplay();
+};
+
+void TestPlaylistPlayback::playPauseResumeStop() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  QCOMPARE(ControlsOf(form), kIdleAtStart);
+  MakeList(fixture, {1, 1});
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  QCOMPARE(ControlsOf(form), kPlaying);
+  QCOMPARE(form.CurrentSong, 0);
+  QCOMPARE(form.ListSong->ItemIndex(), 0);
+  QCOMPARE(Playing(fixture), QString("song0.wav"));
+
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);
+  QCOMPARE(ControlsOf(form), kPaused);
+  QCOMPARE(form.MediaPlayer2->Mode(), mpPaused);
+  Play(fixture, 2000);  // paused past the song's length: nothing moves on
+  QCOMPARE(form.CurrentSong, 0);
+
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);
+  QCOMPARE(ControlsOf(form), kPlaying);
+  QCOMPARE(Playing(fixture), QString("song0.wav"));
+
+  QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
+  QCOMPARE(ControlsOf(form), kIdle);
+  QCOMPARE(Caption(form.LabelPosition), QString("0:0"));
+  QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+  Play(fixture, 2000);
+  QCOMPARE(ControlsOf(form), kIdle);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::songsFollowEachOtherAfterTheGap_data() {
+  QTest::addColumn<int>("interval");
+  QTest::newRow("no gap") << 0;
+  QTest::newRow("default") << 2000;
+  QTest::newRow("largest") << 10000;
+}
+
+void TestPlaylistPlayback::songsFollowEachOtherAfterTheGap() {
+  QFETCH(int, interval);
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1, 1});
+  form.SpinInterval->setValue(interval);
+  fixture.SetTimes({"0:1", "0:1", "0:1"});
+  QString modeDuringWait;
+  fixture.GapClock->OnWait = [&] {
+    modeDuringWait = QString::number(form.MediaPlayer2->Mode()) + " " + form.MediaPlayer2->FileName.section('/', -1);
+  };
+  form.ButtonPlayClick();
+  Play(fixture, 900);
+  QVERIFY(fixture.GapClock->Waits.isEmpty());
+  Play(fixture, 200);
+  // The wait began with the player closed and the next song chosen, and the
+  // next song started only after it.
+  QCOMPARE(fixture.GapClock->Waits, QList<int>({interval}));
+  QCOMPARE(modeDuringWait, QString::number(mpNotReady) + " song1.wav");
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QCOMPARE(form.CurrentSong, 1);
+  QCOMPARE(form.ListSong->ItemIndex(), 1);
+  QCOMPARE(form.ListTime->ItemIndex(), 1);
+  QCOMPARE(ControlsOf(form), kPlaying);
+  QVERIFY(form.MediaPlayer2->Position() < 150);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::theEndOfTheListIsEnded() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1});
+  form.SpinInterval->setValue(500);
+  form.ButtonPlayClick();
+  Play(fixture, 1100);
+  form.TimerPositionDisplayTimer();
+  Play(fixture, 1100);
+  QCOMPARE(fixture.GapClock->Waits, QList<int>({500}));
+  QCOMPARE(ControlsOf(form), kEnded);
+  QCOMPARE(Caption(form.LabelPosition), QString("0:0"));
+  QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+  QCOMPARE(form.CurrentSong, 1);
+  // Stop after a new Play brings the candidate Play button back.
+  form.ButtonPlayClick();
+  QCOMPARE(form.CurrentSong, 1);
+  form.ButtonStopClick();
+  QCOMPARE(ControlsOf(form), kIdle);
+}
+
+void TestPlaylistPlayback::nextMovesOnAndEndsOnTheLastSong() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {3, 3, 3});
+  form.ButtonPlayClick();
+  Play(fixture, 1200);
+  QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QCOMPARE(form.ListSong->ItemIndex(), 1);
+  QCOMPARE(ControlsOf(form), kPlaying);
+  // Next from Paused plays again.
+  form.ButtonPauseClick();
+  QCOMPARE(ControlsOf(form), kPaused);
+  form.ButtonNextClick();
+  QCOMPARE(ControlsOf(form), kPlaying);
+  QCOMPARE(Playing(fixture), QString("song2.wav"));
+  Play(fixture, 1200);
+  form.TimerPositionDisplayTimer();
+  QCOMPARE(Caption(form.LabelPosition), QString("0:1"));
+  // On the last song Next ends the list at once, without a gap, and the
+  // position keeps its last value.
+  form.ButtonNextClick();
+  QCOMPARE(ControlsOf(form), kEnded);
+  QCOMPARE(Caption(form.LabelPosition), QString("0:1"));
+  QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+  QVERIFY(fixture.GapClock->Waits.isEmpty());
+  Play(fixture, 5000);
+  QCOMPARE(ControlsOf(form), kEnded);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::nextWithoutSelectionPlaysTheSecondSong() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1, 1});
+  form.ButtonNextClick();
+  QCOMPARE(form.CurrentSong, 1);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+}
+
+void TestPlaylistPlayback::selectingAnotherSongDuringPlayback() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1, 1, 1});
+  form.SpinInterval->setValue(0);
+  form.ButtonPlayClick();
+  form.ListSong->SetItemIndex(2);
+  // The end of song 0 plays the song after it, not after the selection...
+  Play(fixture, 1100);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QCOMPARE(form.ListSong->ItemIndex(), 1);
+  // ...but Next plays the one after the selection.
+  form.ListSong->SetItemIndex(2);
+  form.ButtonNextClick();
+  QCOMPARE(Playing(fixture), QString("song3.wav"));
+  QCOMPARE(form.CurrentSong, 3);
+}
+
+void TestPlaylistPlayback::aMissingSongIsReportedOnceAndThePlayerStaysShown() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1, 1});
+  QFile::remove(fixture.Folder() + "/song1.wav");
+  form.SpinInterval->setValue(0);
+  form.ButtonPlayClick();
+  Play(fixture, 1100);
+  QCOMPARE(fixture.Messages.Shown.size(), 1);
+  QCOMPARE(fixture.Messages.Shown[0].kind, TShownMessage::ErrorReport);
+  QVERIFY2(fixture.Messages.Shown[0].text.contains(fixture.Folder() + "/song1.wav"),
+           qPrintable(fixture.Messages.Shown[0].text));
+  QCOMPARE(form.CurrentSong, 1);
+  QCOMPARE(form.ListSong->ItemIndex(), 1);
+  QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+  QCOMPARE(ControlsOf(form), kPlaying);  // nothing plays, nothing moves on
+  Play(fixture, 3000);
+  QCOMPARE(fixture.Messages.Shown.size(), 1);
+  // Stop now meets a closed device; Next opens a song again.
+  fixture.Messages.Take();
+  form.Run(&TFormMain::ButtonStopClick);
+  QCOMPARE(fixture.Messages.Shown.size(), 1);
+  QCOMPARE(fixture.Messages.Shown[0].kind, TShownMessage::ErrorReport);
+  form.ButtonPlayClick();  // the selection is song 1 again: missing
+}
+
+void TestPlaylistPlayback::playOnAnEmptyListFailsWithTheListIndexError() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  form.CurrentSong = 5;
+  form.ButtonPlay->setEnabled(true);
+  form.Run(&TFormMain::ButtonPlayClick);
+  QCOMPARE(fixture.Messages.Take(), QStringList({"List index out of bounds (0)."}));
+  QCOMPARE(form.CurrentSong, 0);
+  QCOMPARE(ControlsOf(form), kIdle);
+}
+
+void TestPlaylistPlayback::reportsOtherThanTheEndAreIgnored() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1});
+  form.SpinInterval->setValue(0);
+  // Play during playback cuts the first play short; its report moves nothing.
+  form.ButtonPlayClick();
+  Play(fixture, 300);
+  form.ButtonPlayClick();
+  Play(fixture, 300);
+  QCOMPARE(form.CurrentSong, 0);
+  QCOMPARE(Playing(fixture), QString("song0.wav"));
+  // The song restarted: it ends 1 s after the second Play, not the first.
+  Play(fixture, 500);
+  QCOMPARE(Playing(fixture), QString("song0.wav"));
+  Play(fixture, 300);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::jumpsWhilePlayingAndWhilePaused() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {10, 1});
+  form.SpinInterval->setValue(0);
+  form.ButtonPlayClick();
+  Play(fixture, 5000);
+  QCOMPARE(form.MediaPlayer2->Position(), 5000);
+  QTest::mouseClick(form.ButtonPlus, Qt::LeftButton);
+  QCOMPARE(form.MediaPlayer2->Position(), 8000);
+  QCOMPARE(form.MediaPlayer2->Mode(), mpPlaying);
+  QTest::mouseClick(form.ButtonMinus, Qt::LeftButton);
+  QCOMPARE(form.MediaPlayer2->Position(), 5000);
+
+  // Paused, a jump keeps the song paused at its new place.
+  form.ButtonPauseClick();
+  form.ButtonMinusClick();
+  QCOMPARE(form.MediaPlayer2->Mode(), mpPaused);
+  QCOMPARE(form.MediaPlayer2->Position(), 2000);
+  QCOMPARE(Caption(form.ButtonPause), QString("Resume"));
+  Play(fixture, 1000);
+  QCOMPARE(form.MediaPlayer2->Position(), 2000);
+  form.ButtonPauseClick();  // resume
+  Play(fixture, 1000);
+  QCOMPARE(form.MediaPlayer2->Position(), 3000);
+
+  // In the first 3 s, -3 goes to the start.
+  form.ButtonMinusClick();
+  form.ButtonMinusClick();
+  QCOMPARE(form.MediaPlayer2->Position(), 0);
+  // Near the end, +3 moves the list on rather than starting the song again.
+  Play(fixture, 8000);
+  form.ButtonPlusClick();
+  Play(fixture, 10);
+  QCOMPARE(form.CurrentSong, 1);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::positionDisplay() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {65});
+  form.ButtonPlayClick();
+  QCOMPARE(form.TimerPositionDisplay->interval(), 500);
+  Play(fixture, 3999);
+  form.TimerPositionDisplayTimer();
+  QCOMPARE(Caption(form.LabelPosition), QString("0:3"));
+  Play(fixture, 61001);
+  form.TimerPositionDisplayTimer();
+  QCOMPARE(Caption(form.LabelPosition), QString("1:5"));
+  // The timer itself shows it, through the event loop.
+  Play(fixture, -0);
+  QTRY_COMPARE_WITH_TIMEOUT(form.LabelPosition->text(), QString("1:5"), 2000);
+}
+
+QTEST_MAIN(TestPlaylistPlayback)
+#include "test_playlist_playback.moc"
