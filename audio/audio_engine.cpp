@@ -1,5 +1,209 @@
 #include "audio/audio_engine.h"
-#include "audio/audio_output.h"
 
-TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output) : fOutput(std::move(output)) {}
-TAudioEngine::~TAudioEngine() = default;
+#include "audio/device_timeline.h"
+#include "audio/mixer.h"
+#include "audio/sound_file.h"
+#include "audio/voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <sys/prctl.h>
+
+namespace {
+// How far ahead of the rendered frames a command acts, beyond the one buffer
+// a callback may be filling: covers the callbacks' jitter and the time a play
+// takes to decode its first frames.
+constexpr int kCommandMarginMs = 8;
+// Decoded by a play itself, so the voice can start before the feeder wakes.
+constexpr int kPrefillMs = 100;
+// The feeder tops rings up this often; a ring holds five times as much.
+constexpr auto kFeedInterval = std::chrono::milliseconds(100);
+// The notifier looks again this often even with nothing due, to follow the
+// timeline as it settles.
+constexpr auto kNotifierRecheck = std::chrono::milliseconds(250);
+// Timer slack of the notifier thread: it must wake when asked, not up to
+// the default 50 µs later.
+constexpr unsigned long kNotifierTimerSlackNs = 1000;
+}  // namespace
+
+TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output)
+    : fOutput(std::move(output)), fPaced(fOutput->IsPaced()) {}
+
+TAudioEngine::~TAudioEngine() {
+  fOutput.reset();  // no more callbacks from here on
+  {
+    std::lock_guard feedLock(fFeedMutex);
+    std::lock_guard lock(fMutex);
+    fQuit = true;
+  }
+  fFeedWake.notify_all();
+  fNotifierWake.notify_all();
+  if (fFeeder.joinable()) fFeeder.join();
+  if (fNotifier.joinable()) fNotifier.join();
+}
+
+void TAudioEngine::Start() {
+  if (fStarted) return;
+  fFormat = fOutput->Open(*this);
+  fCommandMarginFrames = fPaced ? fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 : 0;
+  fMixer = std::make_unique<TMixer>(fFormat.channels);
+  if (fPaced) fTimeline = std::make_unique<TDeviceTimeline>(fFormat.rate, fFormat.bufferFrames);
+  fOutput->Start();
+  fStarted = true;
+  if (fPaced) {
+    fFeeder = std::thread([this] { RunFeeder(); });
+    fNotifier = std::thread([this] { RunNotifier(); });
+  }
+}
+
+int64_t TAudioEngine::CommandFrame() {
+  const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
+  int64_t frame = rendered;
+  if (fPaced) {
+    // A callback may be filling the buffer after the last one counted.
+    const int64_t untouched = rendered + fFormat.bufferFrames;
+    const auto estimate = fTimeline->FrameAt(TClock::now());
+    frame = estimate ? std::max<int64_t>(std::llround(*estimate) + fCommandMarginFrames, untouched)
+                     : untouched + fCommandMarginFrames;
+  }
+  int64_t last = fLastCommandFrame.load(std::memory_order_relaxed);
+  while (last < frame && !fLastCommandFrame.compare_exchange_weak(last, frame, std::memory_order_relaxed)) {}
+  return std::max(last, frame);
+}
+
+int64_t TAudioEngine::HeardFrame() const {
+  double rendering = static_cast<double>(fRenderedFrames.load(std::memory_order_acquire));
+  if (fPaced) rendering = fTimeline->FrameAt(TClock::now()).value_or(rendering);
+  return std::max<int64_t>(0, std::llround(rendering) - fFormat.latencyFrames);
+}
+
+std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,
+                                                 int64_t startFrame) {
+  std::shared_ptr<TVoice> voice;
+  {
+    std::lock_guard feedLock(fFeedMutex);
+    voice = std::make_shared<TVoice>(std::move(file), fileFrame, fFormat, startFrame);
+    if (!voice->Feed(fFormat.rate * kPrefillMs / 1000)) fFeeding.push_back(voice);
+  }
+  {
+    std::lock_guard lock(fMutex);
+    ForgetReleasedLocked();
+    fVoices.push_back(voice);
+  }
+  if (!fMixer->Add(voice.get())) {
+    StopVoice(*voice, startFrame);
+    voice->MarkReleased();
+    throw std::runtime_error("Too many sounds at once: the mixer has " + std::to_string(TMixer::kSlots) + " voices");
+  }
+  fFeedWake.notify_one();
+  return voice;
+}
+
+void TAudioEngine::StopVoice(TVoice& voice, int64_t frame) {
+  voice.StopAt(frame);
+  std::lock_guard feedLock(fFeedMutex);
+  voice.StopFeeding();
+}
+
+TAudioEngine::TWatchId TAudioEngine::WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd) {
+  std::lock_guard lock(fMutex);
+  fWatches.push_back({++fLastWatch, std::move(voice), std::move(onEnd)});
+  fNotifierWake.notify_one();
+  return fLastWatch;
+}
+
+TAudioEngine::TUnwatched TAudioEngine::Unwatch(TWatchId id) {
+  std::lock_guard lock(fMutex);
+  const auto watch = std::find_if(fWatches.begin(), fWatches.end(), [id](const TWatch& w) { return w.id == id; });
+  if (watch == fWatches.end()) return TUnwatched::kEnded;
+  const bool ended = IsDue(*watch->voice, CommandFrame());
+  if (ended) watch->onEnd();
+  fWatches.erase(watch);
+  return ended ? TUnwatched::kEnded : TUnwatched::kCancelled;
+}
+
+bool TAudioEngine::HasEnded(const TVoice& voice) { return IsDue(voice, CommandFrame()); }
+
+bool TAudioEngine::IsDue(const TVoice& voice, int64_t commandFrame) const {
+  const auto end = voice.EndFrame();
+  return end && *end <= voice.StopFrame() && commandFrame >= *end;
+}
+
+void TAudioEngine::Render(float* out, int frames) noexcept {
+  const int64_t first = fRenderedFrames.load(std::memory_order_relaxed);
+  if (fTimeline) fTimeline->OnCallback(first, TClock::now());
+  fMixer->Render(out, first, frames);
+  fRenderedFrames.store(first + frames, std::memory_order_release);
+}
+
+void TAudioEngine::FeedVoices() {
+  std::lock_guard feedLock(fFeedMutex);
+  FeedLocked();
+}
+
+void TAudioEngine::PostDueEnds() {
+  std::lock_guard lock(fMutex);
+  PostDueEndsLocked();
+  ForgetReleasedLocked();
+}
+
+void TAudioEngine::FeedLocked() {
+  bool decodedToEnd = false;
+  std::erase_if(fFeeding, [&decodedToEnd](const std::shared_ptr<TVoice>& voice) {
+    if (!voice->IsFeeding()) return true;
+    if (!voice->Feed()) return false;
+    decodedToEnd = true;
+    return true;
+  });
+  if (decodedToEnd) {
+    // Taking the lock orders this wake-up after the notifier's last look.
+    std::lock_guard lock(fMutex);
+    fNotifierWake.notify_one();
+  }
+}
+
+void TAudioEngine::PostDueEndsLocked() {
+  const int64_t now = CommandFrame();
+  std::erase_if(fWatches, [this, now](const TWatch& watch) {
+    if (!IsDue(*watch.voice, now)) return false;
+    watch.onEnd();
+    return true;
+  });
+}
+
+void TAudioEngine::ForgetReleasedLocked() {
+  std::erase_if(fVoices, [](const std::shared_ptr<TVoice>& voice) { return voice->IsReleased(); });
+}
+
+TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked() const {
+  const auto now = TClock::now();
+  auto deadline = now + kNotifierRecheck;
+  for (const auto& watch : fWatches) {
+    const auto end = watch.voice->EndFrame();
+    if (!end || *end > watch.voice->StopFrame()) continue;
+    // Command time reaches the end when the rendering reaches end - margin.
+    const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames));
+    deadline = std::min(deadline, due.value_or(now + std::chrono::milliseconds(1)));
+  }
+  return deadline;
+}
+
+void TAudioEngine::RunFeeder() {
+  std::unique_lock feedLock(fFeedMutex);
+  while (!fQuit) {
+    FeedLocked();
+    fFeedWake.wait_for(feedLock, kFeedInterval);
+  }
+}
+
+void TAudioEngine::RunNotifier() {
+  prctl(PR_SET_TIMERSLACK, kNotifierTimerSlackNs);
+  std::unique_lock lock(fMutex);
+  while (!fQuit) {
+    PostDueEndsLocked();
+    ForgetReleasedLocked();
+    fNotifierWake.wait_until(lock, NextDeadlineLocked());
+  }
+}

@@ -1,14 +1,114 @@
 #pragma once
-#include <memory>
-
-class TAudioOutput;
-
 // The program's one output stream and the mixer of its voices.
-class TAudioEngine {
+//
+// Every command acts at a device frame: CommandFrame() is the first frame
+// that a command given now can still change, a constant distance ahead of
+// what is rendered. A voice started now begins there, a voice stopped now
+// falls silent there, and the end of a song is reported when command time
+// reaches its last frame. Since the same distance applies to both sides,
+// the time a program waits between an end report and its next play is the
+// silence the listener hears.
+//
+// Threads: the output's audio thread renders (no locks). With a paced output
+// a feeder thread keeps the voices' rings full and a notifier thread sleeps
+// until the next end is due. With an unpaced (manual) output both jobs run in
+// the thread that advances it. Everything else is called from one thread.
+#include "audio/audio_output.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TDeviceTimeline;
+class TMixer;
+class TSoundFile;
+class TVoice;
+
+class TAudioEngine : private TOutputClient {
  public:
+  using TClock = std::chrono::steady_clock;
+  using TWatchId = uint64_t;
+  enum class TUnwatched { kCancelled, kEnded };
+
   explicit TAudioEngine(std::unique_ptr<TAudioOutput> output);
-  ~TAudioEngine();
+  // Outlives every voice user (the media players).
+  ~TAudioEngine() override;
+  TAudioEngine(const TAudioEngine&) = delete;
+  TAudioEngine& operator=(const TAudioEngine&) = delete;
+
+  // Opens the output on first use; throws std::runtime_error when there is
+  // none, and tries again on the next call.
+  void Start();
+  bool IsStarted() const { return fStarted; }
+  const TDeviceFormat& Format() const { return fFormat; }
+
+  // Both need a started engine.
+  int64_t CommandFrame();
+  int64_t HeardFrame() const;
+
+  // A voice reading `file` from `fileFrame`, sounding from device frame
+  // `startFrame` on. Needs a started engine.
+  std::shared_ptr<TVoice> StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, int64_t startFrame);
+  // The voice falls silent from `frame` on and reads its file no more.
+  void StopVoice(TVoice& voice, int64_t frame);
+
+  // Calls `onEnd` once, when command time reaches the voice's end, from the
+  // notifier thread or the thread advancing a manual output, under the
+  // engine's lock: it must only post. Unwatch tells whether the end had
+  // come (and, if it had, makes sure `onEnd` has been called).
+  TWatchId WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd);
+  TUnwatched Unwatch(TWatchId id);
+  // Whether command time has passed the voice's end (it played to its end).
+  bool HasEnded(const TVoice& voice);
 
  private:
+  struct TWatch {
+    TWatchId id;
+    std::shared_ptr<TVoice> voice;
+    std::function<void()> onEnd;
+  };
+
+  void Render(float* out, int frames) noexcept override;
+  void FeedVoices() override;
+  void PostDueEnds() override;
+
+  bool IsDue(const TVoice& voice, int64_t commandFrame) const;
+  void FeedLocked();
+  void PostDueEndsLocked();
+  void ForgetReleasedLocked();
+  TClock::time_point NextDeadlineLocked() const;
+  void RunFeeder();
+  void RunNotifier();
+
   std::unique_ptr<TAudioOutput> fOutput;
+  bool fPaced;
+  bool fStarted = false;
+  TDeviceFormat fFormat;
+  int64_t fCommandMarginFrames = 0;
+  std::unique_ptr<TMixer> fMixer;
+  std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
+  std::atomic<int64_t> fRenderedFrames{0};
+  std::atomic<int64_t> fLastCommandFrame{0};
+
+  // Feeding: the voices still decoding, and every file read.
+  std::mutex fFeedMutex;
+  std::condition_variable fFeedWake;
+  std::vector<std::shared_ptr<TVoice>> fFeeding;
+
+  // Voices in the mixer and the ends being watched.
+  std::mutex fMutex;
+  std::condition_variable fNotifierWake;
+  std::vector<std::shared_ptr<TVoice>> fVoices;
+  std::vector<TWatch> fWatches;
+  TWatchId fLastWatch = 0;
+
+  std::atomic<bool> fQuit{false};
+  std::thread fFeeder;
+  std::thread fNotifier;
 };

@@ -1,5 +1,26 @@
 #pragma once
 #include "audio/audio_output.h"
 
-// The system's sound server through SDL2's audio subsystem.
-class TSdlOutput : public TAudioOutput {};
+#include <cstdint>
+
+// The system's sound server through SDL2's audio subsystem: one float stream
+// at the device's own rate, opened once and kept open until destruction.
+class TSdlOutput : public TAudioOutput {
+ public:
+  TSdlOutput() = default;
+  ~TSdlOutput() override;
+  TSdlOutput(const TSdlOutput&) = delete;
+  TSdlOutput& operator=(const TSdlOutput&) = delete;
+
+  TDeviceFormat Open(TOutputClient& client) override;
+  void Start() override;
+  bool IsPaced() const override { return true; }
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int bytes);
+
+  TOutputClient* fClient = nullptr;
+  bool fSubsystemUp = false;
+  uint32_t fDevice = 0;
+  int fChannels = 2;
+};

@@ -1,21 +1,241 @@
 #include "playback/media_player.h"
 
+#include "audio/audio_engine.h"
+#include "audio/sound_file.h"
+#include "audio/voice.h"
+
+#include <QMetaObject>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 struct TMediaPlayer::TImpl {
-  bool open = false;
+  TImpl(TMediaPlayer& player, TAudioEngine& audio) : self(player), engine(audio) {}
+  ~TImpl() {
+    if (watch) engine.Unwatch(*watch);
+    Halt();
+  }
+
+  TMediaPlayer& self;
+  TAudioEngine& engine;
+  std::optional<bool> notify;        // set for the next command only
+  std::shared_ptr<TSoundFile> file;  // while open
+  int64_t originFrame = 0;           // the file frame the next run starts from
+  bool playedToEnd = false;          // the position got to the end by playing
+  std::shared_ptr<TVoice> voice;     // the run sounding now
+  bool paused = false;
+  bool reportOwed = false;                      // a play or resume report not yet posted
+  std::optional<TAudioEngine::TWatchId> watch;  // the engine watching `voice` for it
+
+  bool TakeNotify(bool byDefault) {
+    const bool value = notify.value_or(byDefault);
+    notify.reset();
+    return value;
+  }
+
+  void RequireOpen() const {
+    if (!file) throw std::runtime_error(kNotOpenError);
+  }
+
+  // Reports go through the event loop, from whichever thread decides them.
+  void Post(TMPNotifyValues value) {
+    QMetaObject::invokeMethod(
+        &self,
+        [player = &self, value] {
+          player->fNotifyValue = value;
+          emit player->OnNotify();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void RequestReport() {
+    reportOwed = true;
+    watch = engine.WatchEnd(voice, [this] { Post(nvSuccessful); });
+  }
+
+  // The owed report stays owed, but the voice that would have earned it
+  // is no longer watched.
+  void SuspendReport() {
+    if (watch && engine.Unwatch(*watch) == TAudioEngine::TUnwatched::kEnded) reportOwed = false;
+    watch.reset();
+  }
+
+  void CutShort(TMPNotifyValues value) {
+    if (!reportOwed) return;
+    reportOwed = false;
+    const bool ended = watch && engine.Unwatch(*watch) == TAudioEngine::TUnwatched::kEnded;
+    watch.reset();
+    if (!ended) Post(value);
+  }
+
+  // Takes note of a run that has played to its end.
+  void Settle() {
+    if (!voice || !engine.HasEnded(*voice)) return;
+    if (watch) engine.Unwatch(*watch);
+    watch.reset();
+    reportOwed = false;
+    voice.reset();
+    originFrame = file->Frames();
+    playedToEnd = true;
+  }
+
+  // Silences the sounding run; the position stays where it fell silent.
+  void Halt() {
+    if (!voice) return;
+    const int64_t at = engine.CommandFrame();
+    engine.StopVoice(*voice, at);
+    originFrame = voice->FileFrameAt(at);
+    voice.reset();
+  }
+
+  // Plays from the origin at device frame `at`, or, standing at the end,
+  // finishes at once; returns whether a run started.
+  bool Run(int64_t at) {
+    paused = false;
+    if (originFrame >= file->Frames()) {
+      if (!(playedToEnd && self.AutoRewind)) {
+        playedToEnd = true;
+        return false;
+      }
+      originFrame = 0;
+    }
+    voice = engine.StartVoice(file, originFrame, at);
+    playedToEnd = false;
+    return true;
+  }
+
+  // Starts a run with a report owed, or delivers the report at once when
+  // there is nothing left to play.
+  void RunReporting(int64_t at, bool report) {
+    if (Run(at)) {
+      if (report) RequestReport();
+    } else if (report) {
+      reportOwed = false;
+      Post(nvSuccessful);
+    }
+  }
+
+  // Ends what sounds or stands paused; a pending report goes out as `value`.
+  void EndRun(TMPNotifyValues value) {
+    Settle();
+    CutShort(value);
+    Halt();
+    paused = false;
+  }
+
+  void CloseNow() {
+    EndRun(nvAborted);
+    file.reset();
+    originFrame = 0;
+    playedToEnd = false;
+  }
+
+  int32_t MsOf(int64_t frame) const {
+    return static_cast<int32_t>(std::llround(static_cast<double>(frame) * 1000.0 / file->Rate()));
+  }
 };
 
-TMediaPlayer::TMediaPlayer(TAudioEngine&, QObject* parent) : QObject(parent), fImpl(std::make_unique<TImpl>()) {}
+TMediaPlayer::TMediaPlayer(TAudioEngine& engine, QObject* parent)
+    : QObject(parent), fImpl(std::make_unique<TImpl>(*this, engine)) {}
+
 TMediaPlayer::~TMediaPlayer() = default;
-void TMediaPlayer::SetNotify(bool) {}
-void TMediaPlayer::Open() { throw std::runtime_error("not yet built"); }
-void TMediaPlayer::Close() { fImpl->open = false; }
-void TMediaPlayer::Play() { throw std::runtime_error("not yet built"); }
-void TMediaPlayer::Stop() { throw std::runtime_error("not yet built"); }
-void TMediaPlayer::PauseToggle() { throw std::runtime_error("not yet built"); }
-void TMediaPlayer::Seek(int32_t) { throw std::runtime_error("not yet built"); }
-int32_t TMediaPlayer::TrackLength(int) const { throw std::runtime_error("not yet built"); }
-int32_t TMediaPlayer::Position() const { return 0; }
-TMPModes TMediaPlayer::Mode() const { return mpNotReady; }
-bool TMediaPlayer::IsOpen() const { return fImpl->open; }
+
+void TMediaPlayer::SetNotify(bool notify) { fImpl->notify = notify; }
+
+void TMediaPlayer::Open() {
+  auto& d = *fImpl;
+  const bool notify = d.TakeNotify(false);
+  if (d.file) d.CloseNow();
+  d.file = TSoundFile::Open(FileName, DeviceType == dtWaveAudio ? TSoundFile::kWavFamily : TSoundFile::kAnyKind);
+  if (notify) d.Post(nvSuccessful);
+}
+
+void TMediaPlayer::Close() {
+  auto& d = *fImpl;
+  const bool notify = d.TakeNotify(false);
+  if (!d.file) return;
+  d.CloseNow();
+  if (notify) d.Post(nvSuccessful);
+}
+
+void TMediaPlayer::Play() {
+  auto& d = *fImpl;
+  const bool notify = d.TakeNotify(true);
+  d.RequireOpen();
+  d.engine.Start();
+  const int64_t at = d.engine.CommandFrame();
+  d.Settle();
+  d.CutShort(nvSuperseded);
+  if (d.voice) {
+    if (notify) d.RequestReport();
+    return;
+  }
+  d.RunReporting(at, notify);
+}
+
+void TMediaPlayer::Stop() {
+  auto& d = *fImpl;
+  const bool notify = d.TakeNotify(false);
+  d.RequireOpen();
+  d.EndRun(nvAborted);
+  if (notify) d.Post(nvSuccessful);
+}
+
+void TMediaPlayer::PauseToggle() {
+  auto& d = *fImpl;
+  const std::optional<bool> asked = std::exchange(d.notify, std::nullopt);
+  d.RequireOpen();
+  d.Settle();
+  if (d.voice) {
+    const bool notify = asked.value_or(false);
+    if (notify)
+      d.CutShort(nvSuperseded);
+    else
+      d.SuspendReport();
+    d.Halt();
+    d.paused = true;
+    if (notify) d.Post(nvSuccessful);
+  } else if (d.paused) {
+    const bool notify = asked.value_or(true);
+    d.engine.Start();
+    const int64_t at = d.engine.CommandFrame();
+    if (notify) d.CutShort(nvSuperseded);
+    d.RunReporting(at, notify || d.reportOwed);
+  }
+}
+
+void TMediaPlayer::Seek(int32_t positionMs) {
+  auto& d = *fImpl;
+  const bool notify = d.TakeNotify(false);
+  d.RequireOpen();
+  d.EndRun(nvSuperseded);
+  d.playedToEnd = false;
+  const int64_t frames = d.file->Frames();
+  d.originFrame = positionMs >= d.MsOf(frames) ? frames
+                                                : std::max<int64_t>(0, int64_t{positionMs} * d.file->Rate() / 1000);
+  if (notify) d.Post(nvSuccessful);
+}
+
+int32_t TMediaPlayer::TrackLength(int track) const {
+  const auto& d = *fImpl;
+  d.RequireOpen();
+  if (track != 1)
+    throw std::runtime_error((d.file->Path() + QString(": there is no track %1, only track 1").arg(track)).toStdString());
+  return d.MsOf(d.file->Frames());
+}
+
+int32_t TMediaPlayer::Position() const {
+  const auto& d = *fImpl;
+  if (!d.file) return 0;
+  return d.MsOf(d.voice ? d.voice->FileFrameAt(d.engine.HeardFrame()) : d.originFrame);
+}
+
+TMPModes TMediaPlayer::Mode() const {
+  const auto& d = *fImpl;
+  if (!d.file) return mpNotReady;
+  if (d.paused) return mpPaused;
+  if (d.voice && !d.engine.HasEnded(*d.voice)) return mpPlaying;
+  return mpStopped;
+}
+
+bool TMediaPlayer::IsOpen() const { return fImpl->file != nullptr; }

@@ -2,6 +2,23 @@
 // TMediaPlayer: the media player component. One sound file at a time, played
 // as a voice of the program's one audio engine. Commands run on the GUI
 // thread; completion reports arrive through the Qt event loop as OnNotify.
+//
+// Reports. Play and resume ask for a report by default; the report is
+// successful when the song plays to its end. A report still pending when a
+// later command cuts it short is delivered then, before any later report:
+//   superseded  by play, resume, seek or a pause that asks for a report;
+//   aborted     by stop, close or open.
+// A pause that asks for no report (the default) leaves a pending report
+// pending: resuming without a report carries it on, so a song that was
+// paused and resumed still reports success at its end. Open, close, stop,
+// seek and pause asked for a report (SetNotify(true)) report success as
+// soon as they are done.
+//
+// Positions. A seek before 0 goes to 0; a seek at or past the end stands at
+// the end, and the next play then finishes at once with a successful report
+// (so a jump forward near the end moves a list on). AutoRewind applies only
+// when the song got to its end by playing: play then starts it over. A seek
+// and a stop leave the player stopped at the new position.
 
 #include <QObject>
 #include <QString>
@@ -28,6 +45,9 @@ enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaus
 class TMediaPlayer : public QObject {
   Q_OBJECT
  public:
+  // The text of the error thrown by a command that needs an open device.
+  static constexpr const char* kNotOpenError = "The media player is not open: no sound file has been opened";
+
   explicit TMediaPlayer(TAudioEngine& engine, QObject* parent = nullptr);
   ~TMediaPlayer() override;
 
@@ -44,17 +64,20 @@ class TMediaPlayer : public QObject {
 
   // Closes first if open; throws std::runtime_error with the reason and the
   // path when the file cannot be opened, leaving the component closed.
+  // Reads the header only: no sound device is involved.
   void Open();
   // Does nothing when not open.
   void Close();
   // These need an open device, else they throw the device-not-open error.
+  // Play also throws when no sound output is available.
   void Play();
   void Stop();
   void PauseToggle();
   void Seek(int32_t positionMs);  // passed on unchecked
   int32_t TrackLength(int track = 1) const;
 
-  // Callable at any time; 0 and mpNotReady when closed.
+  // Callable at any time; 0 and mpNotReady when closed. The position is what
+  // the listener hears now.
   int32_t Position() const;
   TMPModes Mode() const;
   bool IsOpen() const;

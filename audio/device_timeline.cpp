@@ -1,0 +1,88 @@
+#include "audio/device_timeline.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+// The loop starts wide to lock on within a few callbacks, then narrows so
+// that a late wake-up of the audio thread moves the timeline by little.
+constexpr double kLockingBandwidthHz = 4.0;
+constexpr double kSteadyBandwidthHz = 0.5;
+constexpr int64_t kLockingCallbacks = 100;
+// A callback this far off its predicted time means the device stalled or
+// skipped: start the timeline over rather than drift towards it.
+constexpr double kRestartBuffers = 4.0;
+
+double Nanoseconds(TDeviceTimeline::TClock::time_point t) {
+  return std::chrono::duration<double, std::nano>(t.time_since_epoch()).count();
+}
+}  // namespace
+
+TDeviceTimeline::TDeviceTimeline(int rate, int bufferFrames)
+    : fNominalNsPerFrame(1e9 / rate), fBufferNs(1e9 * bufferFrames / rate) {}
+
+void TDeviceTimeline::Restart(int64_t frame, double now) noexcept {
+  fRunning = true;
+  fCallbacks = 0;
+  fFrame = frame;
+  fTime = now;
+  fNsPerFrame = fNominalNsPerFrame;
+}
+
+void TDeviceTimeline::OnCallback(int64_t frame, TClock::time_point time) noexcept {
+  const double now = Nanoseconds(time);
+  if (!fRunning || frame <= fFrame) {
+    Restart(frame, now);
+  } else {
+    const double frames = static_cast<double>(frame - fFrame);
+    const double predicted = fTime + frames * fNsPerFrame;
+    const double error = now - predicted;
+    if (std::abs(error) > kRestartBuffers * fBufferNs) {
+      Restart(frame, now);
+    } else {
+      // Second-order loop (F. Adriaensen, "Using a DLL to filter time").
+      const double bandwidth = fCallbacks < kLockingCallbacks ? kLockingBandwidthHz : kSteadyBandwidthHz;
+      const double omega = 2 * std::numbers::pi * bandwidth * frames * fNsPerFrame * 1e-9;
+      fTime = predicted + std::numbers::sqrt2 * omega * error;
+      fNsPerFrame += omega * omega * error / frames;
+      fFrame = frame;
+      ++fCallbacks;
+    }
+  }
+  Publish({static_cast<double>(fFrame), fTime, fNsPerFrame});
+}
+
+void TDeviceTimeline::Publish(const TAnchor& anchor) noexcept {
+  const uint32_t sequence = fSequence.load(std::memory_order_relaxed);
+  fSequence.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  fAnchorFrame.store(anchor.frame, std::memory_order_relaxed);
+  fAnchorNs.store(anchor.nanoseconds, std::memory_order_relaxed);
+  fAnchorNsPerFrame.store(anchor.nanosecondsPerFrame, std::memory_order_relaxed);
+  fSequence.store(sequence + 2, std::memory_order_release);
+}
+
+std::optional<TDeviceTimeline::TAnchor> TDeviceTimeline::Read() const {
+  for (;;) {
+    const uint32_t before = fSequence.load(std::memory_order_acquire);
+    if (before == 0) return std::nullopt;
+    if (before & 1) continue;
+    TAnchor anchor{fAnchorFrame.load(std::memory_order_relaxed), fAnchorNs.load(std::memory_order_relaxed),
+                   fAnchorNsPerFrame.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (fSequence.load(std::memory_order_relaxed) == before) return anchor;
+  }
+}
+
+std::optional<double> TDeviceTimeline::FrameAt(TClock::time_point time) const {
+  const auto anchor = Read();
+  if (!anchor) return std::nullopt;
+  return anchor->frame + (Nanoseconds(time) - anchor->nanoseconds) / anchor->nanosecondsPerFrame;
+}
+
+std::optional<TDeviceTimeline::TClock::time_point> TDeviceTimeline::TimeOf(double frame) const {
+  const auto anchor = Read();
+  if (!anchor) return std::nullopt;
+  const double ns = anchor->nanoseconds + (frame - anchor->frame) * anchor->nanosecondsPerFrame;
+  return TClock::time_point(std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double, std::nano>(ns)));
+}

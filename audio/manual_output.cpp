@@ -1,0 +1,40 @@
+#include "audio/manual_output.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+// The same buffer size the SDL output asks for, so tests render in the steps
+// the program does.
+constexpr int kBuffersPerSecond = 100;
+}  // namespace
+
+TManualOutput::TManualOutput(int rate, int channels) {
+  fFormat.rate = rate;
+  fFormat.channels = channels;
+  fFormat.bufferFrames = rate / kBuffersPerSecond;
+  fFormat.latencyFrames = 0;
+}
+
+TDeviceFormat TManualOutput::Open(TOutputClient& client) {
+  fClient = &client;
+  return fFormat;
+}
+
+void TManualOutput::Advance(int ms) {
+  if (!fStarted) return;
+  fAdvancedMs += ms;
+  const int64_t target = fAdvancedMs * fFormat.rate / 1000;
+  while (fRenderedFrames < target) {
+    const int frames = static_cast<int>(std::min<int64_t>(fFormat.bufferFrames, target - fRenderedFrames));
+    const size_t offset = fRendered.size();
+    fRendered.resize(offset + static_cast<size_t>(frames) * fFormat.channels);
+    fClient->FeedVoices();
+    fClient->Render(fRendered.data() + offset, frames);
+    fRenderedFrames += frames;
+    fClient->PostDueEnds();
+  }
+  fClient->PostDueEnds();
+}
+
+std::vector<float> TManualOutput::TakeRendered() { return std::exchange(fRendered, {}); }

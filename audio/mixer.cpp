@@ -1,0 +1,23 @@
+#include "audio/mixer.h"
+
+#include "audio/voice.h"
+
+#include <algorithm>
+
+bool TMixer::Add(TVoice* voice) {
+  for (auto& slot : fSlots) {
+    TVoice* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, voice, std::memory_order_acq_rel)) return true;
+  }
+  return false;
+}
+
+void TMixer::Render(float* out, int64_t first, int frames) noexcept {
+  std::fill_n(out, static_cast<size_t>(frames) * fChannels, 0.0f);
+  for (auto& slot : fSlots) {
+    TVoice* voice = slot.load(std::memory_order_acquire);
+    if (!voice || !voice->MixInto(out, first, frames)) continue;
+    slot.store(nullptr, std::memory_order_release);
+    voice->MarkReleased();
+  }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The voices that sound, as a fixed set of slots the audio thread walks.
+// A slot is filled only by the engine (empty to voice) and emptied only by
+// the audio thread (voice to empty, once the voice is done), so neither side
+// ever waits for the other.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class TVoice;
+
+class TMixer {
+ public:
+  // Two players, each with a voice sounding and one fading out of a stop,
+  // fit many times over.
+  static constexpr int kSlots = 32;
+
+  explicit TMixer(int channels) : fChannels(channels) {}
+  // False when every slot is taken.
+  bool Add(TVoice* voice);
+  // Audio thread: overwrites `out` with the mix of device frames
+  // [first, first + frames); marks finished voices released.
+  void Render(float* out, int64_t first, int frames) noexcept;
+
+ private:
+  const int fChannels;
+  std::array<std::atomic<TVoice*>, kSlots> fSlots{};
+};

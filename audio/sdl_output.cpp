@@ -1,0 +1,72 @@
+#include "audio/sdl_output.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+// Rate and channels when the backend cannot name its device's own (dummy, disk).
+constexpr int kFallbackRate = 48000;
+constexpr int kFallbackChannels = 2;
+// About 10 ms per callback: small enough for an exact start, large enough
+// that a desktop's scheduler never starves the stream.
+constexpr int kBufferMs = 10;
+constexpr int kMaxChannels = 8;
+
+[[noreturn]] void ThrowNoOutput() {
+  throw std::runtime_error(std::string("No sound output available: ") + SDL_GetError());
+}
+}  // namespace
+
+TSdlOutput::~TSdlOutput() {
+  if (fDevice) SDL_CloseAudioDevice(fDevice);
+  if (fSubsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TDeviceFormat TSdlOutput::Open(TOutputClient& client) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Belvorin");
+  if (!fSubsystemUp) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) ThrowNoOutput();
+    fSubsystemUp = true;
+  }
+
+  SDL_AudioSpec preferred{};
+  char* name = nullptr;
+  const bool known = SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0;
+  SDL_free(name);
+
+  SDL_AudioSpec want{};
+  want.freq = known && preferred.freq > 0 ? preferred.freq : kFallbackRate;
+  want.channels = static_cast<Uint8>(known && preferred.channels > 0 ? std::min<int>(preferred.channels, kMaxChannels)
+                                                                      : kFallbackChannels);
+  want.format = AUDIO_F32SYS;
+  want.samples = static_cast<Uint16>(want.freq * kBufferMs / 1000);
+  want.callback = &TSdlOutput::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  fClient = &client;
+  fDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (fDevice == 0) ThrowNoOutput();
+  fChannels = have.channels;
+
+  TDeviceFormat format;
+  format.rate = have.freq;
+  format.channels = have.channels;
+  format.bufferFrames = have.samples;
+  // SDL hands each buffer to the backend, which plays it during the next
+  // period: one buffer between the mixer and the ear.
+  format.latencyFrames = have.samples;
+  return format;
+}
+
+void TSdlOutput::Start() { SDL_PauseAudioDevice(fDevice, 0); }
+
+void TSdlOutput::Callback(void* self, uint8_t* stream, int bytes) {
+  auto* output = static_cast<TSdlOutput*>(self);
+  const int frames = bytes / static_cast<int>(sizeof(float) * output->fChannels);
+  output->fClient->Render(reinterpret_cast<float*>(stream), frames);
+}

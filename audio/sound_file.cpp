@@ -1,0 +1,74 @@
+#include "audio/sound_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+// The device folds up to 7.1 onto its own channels; beyond that no layout is known.
+constexpr int kMaxChannels = 8;
+
+[[noreturn]] void ThrowFor(const QString& path, const QString& reason) {
+  throw std::runtime_error((path + ": " + reason).toStdString());
+}
+
+// libsndfile's message without its "System error : " prefix and final period,
+// which the program's error report adds itself.
+QString CleanLibraryMessage(const char* message) {
+  QString text = QString::fromLocal8Bit(message).trimmed();
+  const QString systemPrefix = "System error : ";
+  if (text.startsWith(systemPrefix)) text.remove(0, systemPrefix.size());
+  while (text.endsWith('.')) text.chop(1);
+  return text;
+}
+
+QString WhyOpenFailed(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) return "Is a directory";
+  if (info.exists() && info.size() == 0) return "The file is empty";
+  return CleanLibraryMessage(sf_strerror(nullptr));
+}
+
+bool IsWavFamily(int format) {
+  switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64: return true;
+    default: return false;
+  }
+}
+
+QString FormatName(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "unknown format";
+  return QString::fromLatin1(info.name);
+}
+}  // namespace
+
+std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) {
+  if (path.isEmpty()) throw std::runtime_error("No sound file named: the file name is empty");
+  SF_INFO info{};
+  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+  if (!file) ThrowFor(path, WhyOpenFailed(path));
+  std::unique_ptr<TSoundFile> opened(new TSoundFile(path, file, info));
+  if (kinds == kWavFamily && !IsWavFamily(info.format))
+    ThrowFor(path, "Not a WAV file but " + FormatName(info.format));
+  if (info.channels < 1 || info.channels > kMaxChannels)
+    ThrowFor(path, QString("%1 channels, more than the %2 that can be played").arg(info.channels).arg(kMaxChannels));
+  return opened;
+}
+
+TSoundFile::TSoundFile(const QString& path, SNDFILE* file, const SF_INFO& info)
+    : fPath(path), fFile(file), fInfo(info) {}
+
+TSoundFile::~TSoundFile() { sf_close(fFile); }
+
+void TSoundFile::SeekTo(int64_t frame) { sf_seek(fFile, std::clamp<int64_t>(frame, 0, fInfo.frames), SEEK_SET); }
+
+int TSoundFile::Read(float* out, int frames) {
+  const sf_count_t read = sf_readf_float(fFile, out, frames);
+  return read > 0 ? static_cast<int>(read) : 0;
+}

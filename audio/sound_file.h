@@ -1,0 +1,38 @@
+#pragma once
+// One sound file opened through libsndfile: its header, and reading it as
+// float frames. Not thread-safe; the engine serialises readers.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <sndfile.h>
+
+class TSoundFile {
+ public:
+  // What the file must be for Open to accept it.
+  enum TKinds { kAnyKind, kWavFamily };
+
+  // Reads the header only. Throws std::runtime_error "<path>: <reason>",
+  // the reason in libsndfile's or the system's own words.
+  static std::unique_ptr<TSoundFile> Open(const QString& path, TKinds kinds);
+  ~TSoundFile();
+  TSoundFile(const TSoundFile&) = delete;
+  TSoundFile& operator=(const TSoundFile&) = delete;
+
+  const QString& Path() const { return fPath; }
+  int64_t Frames() const { return fInfo.frames; }
+  int Rate() const { return fInfo.samplerate; }
+  int Channels() const { return fInfo.channels; }
+
+  // Moves the read position; frames past the end go to the end.
+  void SeekTo(int64_t frame);
+  // Reads up to `frames` frames, normalised to ±1; 0 at the end or on a
+  // read error (what was read so far is what plays).
+  int Read(float* out, int frames);
+
+ private:
+  TSoundFile(const QString& path, SNDFILE* file, const SF_INFO& info);
+
+  QString fPath;
+  SNDFILE* fFile;
+  SF_INFO fInfo;
+};

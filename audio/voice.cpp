@@ -1,0 +1,92 @@
+#include "audio/voice.h"
+
+#include "audio/sound_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Half a second decoded ahead rides out any stall of the feeding thread.
+constexpr int kRingMs = 500;
+// Frames decoded per read: small enough that a read never holds the feed lock long.
+constexpr int kReadFrames = 2048;
+}  // namespace
+
+TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDeviceFormat& device, int64_t startFrame)
+    : fStart(startFrame),
+      fOriginFileFrame(std::clamp<int64_t>(fileFrame, 0, file->Frames())),
+      fFileFrames(file->Frames()),
+      fFileRate(file->Rate()),
+      fDevice(device),
+      fRing(device.rate * kRingMs / 1000, device.channels),
+      fFile(std::move(file)),
+      fChannelMap(fFile->Channels(), device.channels),
+      fRateConverter(fFile->Rate(), device.rate, device.channels),
+      fReadBuffer(static_cast<size_t>(kReadFrames) * fFile->Channels()),
+      fMapped(static_cast<size_t>(kReadFrames) * device.channels) {
+  fFile->SeekTo(fOriginFileFrame);
+}
+
+TVoice::~TVoice() = default;
+
+bool TVoice::Feed(int wantedFrames) {
+  const int channels = fDevice.channels;
+  while (fFile) {
+    if (fStagedDone < fStaged.size()) {
+      const int pending = static_cast<int>((fStaged.size() - fStagedDone) / channels);
+      fStagedDone += static_cast<size_t>(fRing.Write(fStaged.data() + fStagedDone, pending)) * channels;
+      if (fStagedDone < fStaged.size()) return false;
+    }
+    fStaged.clear();
+    fStagedDone = 0;
+    if (fDecodeDone) {
+      fEnd.store(fStart + fProduced, std::memory_order_release);
+      StopFeeding();
+      return true;
+    }
+    if (fRing.FreeFrames() == 0 || fRing.FilledFrames() >= wantedFrames) return false;
+
+    const int read = fFile->Read(fReadBuffer.data(), kReadFrames);
+    const bool last = read == 0;
+    fChannelMap.Apply(fReadBuffer.data(), read, fMapped.data());
+    if (fRateConverter.IsIdentity())
+      fStaged.assign(fMapped.begin(), fMapped.begin() + static_cast<std::ptrdiff_t>(read) * channels);
+    else
+      fRateConverter.Convert(fMapped.data(), read, last, fStaged);
+    fProduced += static_cast<int64_t>(fStaged.size()) / channels;
+    fDecodeDone = last;
+  }
+  return fEnd.load(std::memory_order_relaxed) != kNever;
+}
+
+void TVoice::StopFeeding() { fFile.reset(); }
+
+bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
+  const int64_t until = std::min(fStop.load(std::memory_order_acquire), fEnd.load(std::memory_order_acquire));
+  if (first >= until) return true;
+  const int64_t from = std::max(first, fStart);
+  const int64_t to = std::min(first + frames, until);
+  if (from >= to) return false;
+  // Frames that should already have sounded (a late start, a slow feeder)
+  // are dropped, so the voice keeps to its timeline.
+  const int64_t due = from - fStart;
+  if (fConsumed < due) fConsumed += fRing.Skip(static_cast<int>(std::min<int64_t>(due - fConsumed, std::numeric_limits<int>::max())));
+  if (fConsumed == due)
+    fConsumed += fRing.MixInto(out + (from - first) * fDevice.channels, static_cast<int>(to - from));
+  return to >= until;
+}
+
+void TVoice::StopAt(int64_t frame) { fStop.store(std::max(frame, fStart), std::memory_order_release); }
+
+std::optional<int64_t> TVoice::EndFrame() const {
+  const int64_t end = fEnd.load(std::memory_order_acquire);
+  if (end == kNever) return std::nullopt;
+  return end;
+}
+
+int64_t TVoice::FileFrameAt(int64_t deviceFrame) const {
+  const int64_t until = std::min(StopFrame(), fEnd.load(std::memory_order_acquire));
+  const int64_t played = std::clamp<int64_t>(deviceFrame, fStart, std::max(until, fStart)) - fStart;
+  const int64_t frame = fOriginFileFrame + std::llround(static_cast<double>(played) * fFileRate / fDevice.rate);
+  return std::min(frame, fFileFrames);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// One continuous run of a sound file through the mixer: it sounds from device
+// frame `start` until its file ends or until the frame it is stopped at.
+// Pausing or seeking ends a run; playing on starts a new one.
+//
+// Threads: the feeding side (Feed, StopFeeding) runs under the engine's feed
+// lock; MixInto runs on the audio thread; the rest is safe anywhere.
+#include "audio/audio_output.h"
+#include "audio/channel_map.h"
+#include "audio/frame_ring.h"
+#include "audio/rate_converter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TSoundFile;
+
+class TVoice {
+ public:
+  TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDeviceFormat& device, int64_t startFrame);
+  ~TVoice();
+  TVoice(const TVoice&) = delete;
+  TVoice& operator=(const TVoice&) = delete;
+
+  // Feeding side. Decodes until the ring holds `wantedFrames` or is full;
+  // returns true once the whole file has been decoded.
+  bool Feed(int wantedFrames = std::numeric_limits<int>::max());
+  // Lets go of the file; the ring keeps what it holds.
+  void StopFeeding();
+  bool IsFeeding() const { return fFile != nullptr; }
+
+  // Audio thread: adds the frames that fall in [first, first + frames) to
+  // `out`. Returns true once the voice has nothing more to play.
+  bool MixInto(float* out, int64_t first, int frames) noexcept;
+
+  int64_t StartFrame() const { return fStart; }
+  // The voice falls silent from this device frame on (never before its start).
+  void StopAt(int64_t frame);
+  int64_t StopFrame() const { return fStop.load(std::memory_order_acquire); }
+  // The device frame after its last, once the file has been decoded to its end.
+  std::optional<int64_t> EndFrame() const;
+  // The file frame heard at a device frame, within this run.
+  int64_t FileFrameAt(int64_t deviceFrame) const;
+
+  void MarkReleased() { fReleased.store(true, std::memory_order_release); }
+  bool IsReleased() const { return fReleased.load(std::memory_order_acquire); }
+
+ private:
+  static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+  // Fixed at construction.
+  const int64_t fStart;
+  const int64_t fOriginFileFrame;
+  const int64_t fFileFrames;
+  const int fFileRate;
+  const TDeviceFormat fDevice;
+  TFrameRing fRing;
+
+  // Feeding side.
+  std::shared_ptr<TSoundFile> fFile;
+  TChannelMap fChannelMap;
+  TRateConverter fRateConverter;
+  std::vector<float> fReadBuffer;
+  std::vector<float> fMapped;
+  std::vector<float> fStaged;  // converted frames waiting for room in the ring
+  size_t fStagedDone = 0;      // samples of fStaged already in the ring
+  int64_t fProduced = 0;       // device frames decoded so far
+  bool fDecodeDone = false;
+
+  // Audio thread.
+  int64_t fConsumed = 0;  // frames taken out of the ring (played or skipped)
+
+  std::atomic<int64_t> fStop{kNever};
+  std::atomic<int64_t> fEnd{kNever};
+  std::atomic<bool> fReleased{false};
+};

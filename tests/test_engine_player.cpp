@@ -1,0 +1,265 @@
+// TMediaPlayer's commands, reports and positions, driven through the manual
+// output: every step renders exactly the milliseconds the test asks for.
+#include "support/sound_fixtures.h"
+
+#include <QTest>
+#include <cmath>
+
+namespace {
+constexpr int kRate = 48000;
+constexpr int kToneMs = 500;
+constexpr int kFramesPerMs = kRate / 1000;
+
+QList<int> AsInts(const std::vector<TMPNotifyValues>& values) { return QList<int>(values.begin(), values.end()); }
+
+struct TOnePlayer {
+  TOnePlayer() : player(rig.engine), log(player) {
+    player.FileName = rig.Tone("tone.wav", ToneOf(kToneMs));
+    player.Open();
+  }
+  QList<int> Reports() { return AsInts(log.Delivered()); }
+  TManualRig rig;
+  TMediaPlayer player;
+  TReportLog log;
+};
+
+enum TCut { kStop, kStopNotify, kClose, kSeek, kOpen, kPlayAgain, kPauseNotify, kPauseQuiet };
+}  // namespace
+
+class TestEnginePlayer : public QObject {
+  Q_OBJECT
+ private slots:
+  void PlayToEndReportsSuccessOnce() {
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(kToneMs - 10);
+    QCOMPARE(p.Reports(), QList<int>{});
+    QCOMPARE(p.player.Mode(), mpPlaying);
+    p.rig.output->Advance(10);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+    QCOMPARE(p.player.Mode(), mpStopped);
+    QCOMPARE(p.player.Position(), kToneMs);
+    p.rig.output->Advance(1000);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+  }
+
+  void CutShortReports_data() {
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QList<int>>("atCut");
+    QTest::addColumn<QList<int>>("afterwards");
+    QTest::newRow("stop") << int{kStop} << QList<int>{nvAborted} << QList<int>{nvAborted};
+    QTest::newRow("stop asking") << int{kStopNotify} << QList<int>{nvAborted, nvSuccessful}
+                                 << QList<int>{nvAborted, nvSuccessful};
+    QTest::newRow("close") << int{kClose} << QList<int>{nvAborted} << QList<int>{nvAborted};
+    QTest::newRow("seek") << int{kSeek} << QList<int>{nvSuperseded} << QList<int>{nvSuperseded};
+    QTest::newRow("open") << int{kOpen} << QList<int>{nvAborted} << QList<int>{nvAborted};
+    QTest::newRow("play again") << int{kPlayAgain} << QList<int>{nvSuperseded}
+                                << QList<int>{nvSuperseded, nvSuccessful};
+    QTest::newRow("pause asking") << int{kPauseNotify} << QList<int>{nvSuperseded, nvSuccessful}
+                                  << QList<int>{nvSuperseded, nvSuccessful};
+    QTest::newRow("pause quietly") << int{kPauseQuiet} << QList<int>{} << QList<int>{};
+  }
+  void CutShortReports() {
+    QFETCH(int, cut);
+    QFETCH(QList<int>, atCut);
+    QFETCH(QList<int>, afterwards);
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(100);
+    switch (cut) {
+      case kStop: p.player.Stop(); break;
+      case kStopNotify: p.player.SetNotify(true); p.player.Stop(); break;
+      case kClose: p.player.Close(); break;
+      case kSeek: p.player.Seek(0); break;
+      case kOpen: p.player.Open(); break;
+      case kPlayAgain: p.player.Play(); break;
+      case kPauseNotify: p.player.SetNotify(true); p.player.PauseToggle(); break;
+      case kPauseQuiet: p.player.SetNotify(false); p.player.PauseToggle(); break;
+    }
+    QCOMPARE(p.Reports(), atCut);
+    p.rig.output->Advance(2 * kToneMs);
+    QCOMPARE(p.Reports(), afterwards);
+  }
+
+  void NotifyFalseSuppressesOneReportOnly() {
+    TOnePlayer p;
+    p.player.SetNotify(false);
+    p.player.Play();
+    p.rig.output->Advance(kToneMs + 100);
+    QCOMPARE(p.Reports(), QList<int>{});
+    QCOMPARE(p.player.Mode(), mpStopped);
+    p.player.Play();
+    p.rig.output->Advance(kToneMs + 100);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+  }
+
+  void PauseHoldsThePositionAndTheReport() {
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(200);
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    QCOMPARE(p.player.Mode(), mpPaused);
+    QCOMPARE(p.player.Position(), 200);
+    p.rig.output->Advance(1000);
+    QCOMPARE(p.player.Position(), 200);
+    QCOMPARE(p.Reports(), QList<int>{});
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    QCOMPARE(p.player.Mode(), mpPlaying);
+    p.rig.output->Advance(kToneMs - 200 - 10);
+    QCOMPARE(p.player.Position(), kToneMs - 10);
+    QCOMPARE(p.Reports(), QList<int>{});
+    p.rig.output->Advance(20);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+  }
+
+  void ResumeAskingForAReportSupersedesTheFirst() {
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(100);
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    p.player.PauseToggle();
+    QCOMPARE(p.Reports(), QList<int>{nvSuperseded});
+    p.rig.output->Advance(kToneMs);
+    QCOMPARE(p.Reports(), (QList<int>{nvSuperseded, nvSuccessful}));
+  }
+
+  void PauseToggleOnAStoppedPlayerDoesNothing() {
+    TOnePlayer p;
+    p.player.PauseToggle();
+    QCOMPARE(p.player.Mode(), mpStopped);
+    p.rig.output->Advance(100);
+    QCOMPARE(p.player.Position(), 0);
+    QCOMPARE(p.Reports(), QList<int>{});
+  }
+
+  void SeekMovesThePosition() {
+    TOnePlayer p;
+    p.player.Seek(250);
+    QCOMPARE(p.player.Position(), 250);
+    QCOMPARE(p.player.Mode(), mpStopped);
+    p.player.Play();
+    p.rig.output->Advance(100);
+    QCOMPARE(p.player.Position(), 350);
+    p.player.Seek(-500);
+    QCOMPARE(p.player.Position(), 0);
+    QCOMPARE(p.player.Mode(), mpStopped);
+    p.rig.output->Advance(100);
+    QCOMPARE(p.player.Position(), 0);
+  }
+
+  void SeekPastTheEndFinishesTheNextPlayAtOnce() {
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(100);
+    p.player.Seek(kToneMs + 3000);
+    QCOMPARE(p.player.Position(), kToneMs);
+    p.player.Play();
+    QCOMPARE(p.Reports(), (QList<int>{nvSuperseded, nvSuccessful}));
+    QCOMPARE(p.player.Mode(), mpStopped);
+    QCOMPARE(p.player.Position(), kToneMs);
+  }
+
+  void AutoRewind_data() {
+    QTest::addColumn<bool>("rewind");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+  }
+  void AutoRewind() {
+    QFETCH(bool, rewind);
+    TOnePlayer p;
+    p.player.AutoRewind = rewind;
+    p.player.Play();
+    p.rig.output->Advance(kToneMs + 100);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+    p.player.Play();
+    p.rig.output->Advance(100);
+    if (rewind) {
+      QCOMPARE(p.player.Mode(), mpPlaying);
+      QCOMPARE(p.player.Position(), 100);
+      QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+    } else {
+      QCOMPARE(p.player.Mode(), mpStopped);
+      QCOMPARE(p.player.Position(), kToneMs);
+      QCOMPARE(p.Reports(), (QList<int>{nvSuccessful, nvSuccessful}));
+    }
+  }
+
+  void PlayStartsAtTheFrameOfTheCall() {
+    TOnePlayer p;
+    p.rig.engine.Start();
+    p.rig.output->Advance(37);
+    p.player.Play();
+    p.rig.output->Advance(20);
+    const std::vector<float> heard = p.rig.output->TakeRendered();
+    const TToneSpec tone = ToneOf(kToneMs);
+    const int start = 37 * kFramesPerMs;
+    for (int frame = 0; frame < start; ++frame) QCOMPARE(heard[2 * frame], 0.0f);
+    for (int frame = 0; frame < 20 * kFramesPerMs; ++frame)
+      QCOMPARE(heard[2 * (start + frame)], static_cast<float>(ToneSample(tone, frame)));
+  }
+
+  // The report comes at the moment of the last frame and a play starts at
+  // the moment it is called, so the wait between them is the silence heard.
+  void TheWaitAfterAReportIsTheGapHeard() {
+    TManualRig rig;
+    TMediaPlayer player(rig.engine);
+    TReportLog log(player);
+    const TToneSpec first = ToneOf(100);
+    player.FileName = rig.Tone("first.wav", first);
+    player.Open();
+    player.Play();
+    while (log.Delivered().empty()) rig.output->Advance(10);
+    constexpr int kWaitMs = 30;
+    rig.output->Advance(kWaitMs);
+    player.Close();
+    player.FileName = rig.Tone("second.wav", ToneOf(100));
+    player.Open();
+    player.Play();
+    rig.output->Advance(100);
+    const std::vector<float> heard = rig.output->TakeRendered();
+    const int firstEnd = first.frames;
+    const int secondStart = firstEnd + kWaitMs * kFramesPerMs;
+    QVERIFY(heard[2 * (firstEnd - 1)] != 0.0f);
+    for (int frame = firstEnd; frame <= secondStart; ++frame) QCOMPARE(heard[2 * frame], 0.0f);
+    QVERIFY(heard[2 * (secondStart + 1)] != 0.0f);
+  }
+
+  void TwoPlayersSoundIntoOneMix() {
+    TManualRig rig;
+    TToneSpec low = ToneOf(kToneMs), high = ToneOf(kToneMs);
+    high.frequency = 882;
+    high.amplitude = 0.25;
+    TMediaPlayer first(rig.engine), second(rig.engine);
+    first.FileName = rig.Tone("low.wav", low);
+    second.FileName = rig.Tone("high.wav", high);
+    first.Open();
+    second.Open();
+    first.Play();
+    second.Play();
+    rig.output->Advance(100);
+    const std::vector<float> heard = rig.output->TakeRendered();
+    for (int frame = 0; frame < 100 * kFramesPerMs; ++frame)
+      QVERIFY(std::abs(heard[2 * frame + 1] - (ToneSample(low, frame) + ToneSample(high, frame))) < 1e-6);
+  }
+
+  void ClosedPlayerRefusesWhatNeedsAnOpenDevice() {
+    TManualRig rig;
+    TMediaPlayer player(rig.engine);
+    const QString notOpen = TMediaPlayer::kNotOpenError;
+    QCOMPARE(ErrorOf([&] { player.Play(); }), notOpen);
+    QCOMPARE(ErrorOf([&] { player.Stop(); }), notOpen);
+    QCOMPARE(ErrorOf([&] { player.PauseToggle(); }), notOpen);
+    QCOMPARE(ErrorOf([&] { player.Seek(0); }), notOpen);
+    QCOMPARE(ErrorOf([&] { player.TrackLength(); }), notOpen);
+    QCOMPARE(ErrorOf([&] { player.Close(); }), QString());
+    QCOMPARE(player.Position(), 0);
+    QCOMPARE(player.Mode(), mpNotReady);
+    QVERIFY(!rig.output->IsStarted());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEnginePlayer)
+#include "test_engine_player.moc"
