@@ -267,7 +267,10 @@ void TestPlaylistPlayback::aMissingSongIsReportedOnceAndThePlayerStaysShown() {
   form.Run(&TFormMain::ButtonStopClick);
   QCOMPARE(fixture.Messages.Shown.size(), 1);
   QCOMPARE(fixture.Messages.Shown[0].kind, TShownMessage::ErrorReport);
-  form.ButtonPlayClick();  // the selection is song 1 again: missing
+  fixture.Messages.Take();
+  form.ButtonNextClick();
+  QCOMPARE(Playing(fixture), QString("song2.wav"));
+  QCOMPARE(ControlsOf(form), kPlaying);
 }
 
 void TestPlaylistPlayback::playOnAnEmptyListFailsWithTheListIndexError() {
@@ -343,7 +346,7 @@ void TestPlaylistPlayback::jumpsWhilePlayingAndWhilePaused() {
 void TestPlaylistPlayback::positionDisplay() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {65});
+  MakeList(fixture, {70});
   form.ButtonPlayClick();
   QCOMPARE(form.TimerPositionDisplay->interval(), 500);
   Play(fixture, 3999);

@@ -1,0 +1,163 @@
+// The gap the user hears between songs, through the whole program: the
+// window's handlers, the engine and SDL2's disk driver at its real-time pace.
+// Plays a list of ten one-second tones at intervals 0, 500 and 2000 ms and
+// prints the audible gap minus the interval, median and worst.
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "audio/audio_engine.h"
+#include "audio/sdl_output.h"
+#include "playback/gap_clock.h"
+#include "support/scripted_messages.h"
+#include "support/sound_segments.h"
+#include "widgets/list_box.h"
+#include <sndfile.h>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include "widgets/directory_list_box.h"
+#include "widgets/spin_edit.h"
+
+namespace {
+
+constexpr int kSongs = 10;
+constexpr int kToneRate = 48000;
+constexpr int kIntervals[] = {0, 500, 2000};
+// Between two runs the output plays silence for longer than any interval,
+// which tells the runs apart in the recording.
+constexpr int kPauseBetweenRunsMs = 3000;
+constexpr double kSilence = 0.003;  // -50 dBFS
+
+// Tone k is a 500 Hz square wave of its own level, never zero while it
+// sounds, so that even songs played back to back can be told apart.
+double LevelOf(int song) { return 0.1 + 0.04 * song; }
+
+void WriteSquareTone(const QString& path, int song) {
+  SF_INFO info{};
+  info.samplerate = kToneRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+  std::vector<float> samples(2 * kToneRate);
+  for (int f = 0; f < kToneRate; ++f)
+    samples[2 * f] = samples[2 * f + 1] = static_cast<float>((f / 48) % 2 ? -LevelOf(song) : LevelOf(song));
+  sf_writef_float(file, samples.data(), kToneRate);
+  sf_close(file);
+}
+
+struct TBlock {
+  int song;
+  long start, end;  // frames
+};
+
+// The stretches of one tone each, in order.
+std::vector<TBlock> FindTones(const std::vector<float>& samples, int channels) {
+  std::vector<TBlock> blocks;
+  const long frames = static_cast<long>(samples.size()) / channels;
+  for (long f = 0; f < frames; ++f) {
+    const double level = std::fabs(samples[f * channels]);
+    if (level < kSilence) continue;
+    const int song = static_cast<int>(std::lround((level - 0.1) / 0.04));
+    if (!blocks.empty() && blocks.back().song == song && blocks.back().end == f)
+      blocks.back().end = f + 1;
+    else
+      blocks.push_back({song, f, f + 1});
+  }
+  return blocks;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Worst(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end(),
+                           [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+}
+
+void RunList(TFormMain& form, int interval) {
+  form.SpinInterval->setValue(interval);
+  form.ListSong->SetItemIndex(0);
+  form.ButtonPlayClick();
+  // The list has ended when Stop is disabled again.
+  while (form.ButtonStop->isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QTest::qWait(kPauseBetweenRunsMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir folder;
+  folder.setAutoRemove(std::getenv("BENCH_KEEP") == nullptr);
+  const QString raw = folder.path() + "/output.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw).constData(), 1);
+  QApplication application(argc, argv);
+
+  for (int i = 0; i < kSongs; ++i) {
+    WriteSquareTone(folder.path() + QString("/tone%1.wav").arg(i), i);
+  }
+
+  auto output = std::make_unique<TSdlOutput>();
+  TAudioEngine engine(std::move(output));
+  TScriptedMessages messages;
+  TSteadyGapClock clock;
+  TFormMain form(engine, messages, clock);
+  form.show();
+  form.DirectoryList->SetDirectory(folder.path());
+  form.AddAllClick();
+  const auto started = std::chrono::steady_clock::now();
+  for (int interval : kIntervals) RunList(form, interval);
+  const double elapsedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const qint64 writtenBytes = QFileInfo(raw).size();
+  if (!messages.Shown.isEmpty()) {
+    std::fprintf(stderr, "bench_playlist_gap: %s\n", messages.Shown.first().text.toLocal8Bit().constData());
+    return 1;
+  }
+
+  const TDeviceFormat format = engine.Format();
+  int channels = 0, rate = 0;
+  const std::vector<float> samples = ReadSamples(raw, channels, rate, format.rate, format.channels);
+  const std::vector<TBlock> tones = FindTones(samples, channels);
+  // The disk driver sleeps a whole buffer's time after writing each buffer,
+  // so its frames come slower than the nominal rate. What a listener would
+  // hear is the frames at the pace they were really written.
+  const double paceRate = writtenBytes / (sizeof(float) * channels) / elapsedS;
+  std::printf("playlist gap through the window, SDL disk driver at real-time pace, %d Hz nominal,"
+              " %.1f frames/s written\n", rate, paceRate);
+  std::printf("aim: median error <= 0.5 ms, worst <= 2 ms\n");
+  if (tones.size() != std::size(kIntervals) * kSongs) {
+    std::printf("found %zu tones in the output, expected %zu\n", tones.size(), std::size(kIntervals) * kSongs);
+    return 1;
+  }
+  std::printf("errors: the gap in frames at the written pace minus the interval (in frames at the nominal\n"
+              "rate in brackets)\n");
+  std::printf("%10s %6s %24s %24s\n", "interval", "gaps", "median err", "worst err");
+  for (size_t run = 0; run < std::size(kIntervals); ++run) {
+    std::vector<double> errors, nominalErrors;
+    for (int i = 0; i < kSongs; ++i) {
+      const TBlock& tone = tones[run * kSongs + i];
+      if (tone.song != i) {
+        std::printf("tone %d of run %zu is song %d\n", i, run, tone.song);
+        return 1;
+      }
+      if (i == 0) continue;
+      const double gapFrames = tone.start - tones[run * kSongs + i - 1].end;
+      errors.push_back(gapFrames * 1000.0 / paceRate - kIntervals[run]);
+      nominalErrors.push_back(gapFrames * 1000.0 / rate - kIntervals[run]);
+    }
+    std::printf("%7d ms %6zu %+9.3f ms (%+8.3f) %+9.3f ms (%+8.3f)\n", kIntervals[run], errors.size(), Median(errors),
+                Median(nominalErrors), Worst(errors), Worst(nominalErrors));
+  }
+  return 0;
+}
