@@ -12,10 +12,13 @@
 #include <sys/prctl.h>
 
 namespace {
-// How far ahead of the rendered frames a command acts, beyond the one buffer
-// a callback may be filling: covers the callbacks' jitter and the time a play
-// takes to decode its first frames.
+// How far ahead of the frame being rendered a command acts, beyond two
+// buffers (the one a callback may be filling and the one before it, which
+// the timeline places up to a buffer behind): covers the callbacks' jitter
+// and the time a play takes to decode its first frames. With less, the
+// rendered count would decide some commands' frame instead of the clock.
 constexpr int kCommandMarginMs = 8;
+constexpr int kCommandMarginBuffers = 2;
 // Decoded by a play itself, so the voice can start before the feeder wakes.
 constexpr int kPrefillMs = 100;
 // The feeder tops rings up this often; a ring holds five times as much.
@@ -47,7 +50,8 @@ TAudioEngine::~TAudioEngine() {
 void TAudioEngine::Start() {
   if (fStarted) return;
   fFormat = fOutput->Open(*this);
-  fCommandMarginFrames = fPaced ? fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 : 0;
+  fCommandMarginFrames =
+      fPaced ? kCommandMarginBuffers * fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 : 0;
   fMixer = std::make_unique<TMixer>(fFormat.channels);
   if (fPaced) fTimeline = std::make_unique<TDeviceTimeline>(fFormat.rate, fFormat.bufferFrames);
   fOutput->Start();

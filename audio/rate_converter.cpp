@@ -27,7 +27,8 @@ void TRateConverter::Convert(const float* in, int frames, bool last, std::vector
     ++fNextOutput;
   }
   // Keep what the next output frame still looks back at.
-  const int64_t keepFrom = std::max<int64_t>(fHistoryStart, fNextOutput * fInRate / fOutRate - 1);
+  const int64_t keepFrom =
+      std::clamp<int64_t>(fNextOutput * fInRate / fOutRate - 1, fHistoryStart, fInputFrames);
   fHistory.erase(fHistory.begin(), fHistory.begin() + static_cast<std::ptrdiff_t>((keepFrom - fHistoryStart) * fChannels));
   fHistoryStart = keepFrom;
 }

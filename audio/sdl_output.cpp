@@ -13,6 +13,15 @@ constexpr int kFallbackChannels = 2;
 // About 10 ms per callback: small enough for an exact start, large enough
 // that a desktop's scheduler never starves the stream.
 constexpr int kBufferMs = 10;
+
+// SDL's drivers round a buffer to a power of two of frames; asking for one
+// keeps the callback's size the device's own.
+Uint16 PowerOfTwoFramesNear(int rate, int ms) {
+  const int wanted = rate * ms / 1000;
+  int frames = 1;
+  while (frames * 3 / 2 < wanted) frames *= 2;
+  return static_cast<Uint16>(frames);
+}
 constexpr int kMaxChannels = 8;
 
 [[noreturn]] void ThrowNoOutput() {
@@ -43,13 +52,14 @@ TDeviceFormat TSdlOutput::Open(TOutputClient& client) {
   want.channels = static_cast<Uint8>(known && preferred.channels > 0 ? std::min<int>(preferred.channels, kMaxChannels)
                                                                       : kFallbackChannels);
   want.format = AUDIO_F32SYS;
-  want.samples = static_cast<Uint16>(want.freq * kBufferMs / 1000);
+  want.samples = PowerOfTwoFramesNear(want.freq, kBufferMs);
   want.callback = &TSdlOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
   fClient = &client;
-  fDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  // Only the rate may follow the device; SDL adapts anything else itself,
+  // so the callback always gets the format and size asked for.
+  fDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (fDevice == 0) ThrowNoOutput();
   fChannels = have.channels;
 

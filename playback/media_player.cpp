@@ -227,7 +227,11 @@ int32_t TMediaPlayer::TrackLength(int track) const {
 int32_t TMediaPlayer::Position() const {
   const auto& d = *fImpl;
   if (!d.file) return 0;
-  return d.MsOf(d.voice ? d.voice->FileFrameAt(d.engine.HeardFrame()) : d.originFrame);
+  if (!d.voice) return d.MsOf(d.originFrame);
+  // Once the end is reported the song stands at its end, though its last
+  // frames are still on their way to the ear.
+  if (d.engine.HasEnded(*d.voice)) return d.MsOf(d.file->Frames());
+  return d.MsOf(d.voice->FileFrameAt(d.engine.HeardFrame()));
 }
 
 TMPModes TMediaPlayer::Mode() const {

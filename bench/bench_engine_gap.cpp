@@ -1,0 +1,208 @@
+// The gap the listener hears. Like the song list does, a handler of the
+// successful report waits N ms on the steady clock, then closes, opens the
+// next song and plays it. The SDL disk driver writes what was played at its
+// own real-time pace; the silence between one tone's last and the next
+// tone's first sample is found in that file, 20 times for each N.
+//
+// The disk driver's clock is its callbacks: it renders a buffer, writes it,
+// sleeps about a buffer's time, and so runs a few percent off the nominal
+// rate. A frame's time is therefore read from the callback that rendered it
+// (recorded by a wrapper around the SDL output, between callbacks at the
+// pace of that stretch), which is what a listener of this device would
+// hear. The frame count at the nominal rate is shown beside it.
+#include "audio/sdl_output.h"
+#include "support/sound_fixtures.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+constexpr int kGaps = 20;
+constexpr int kToneMs = 300;
+// A sample is sound above -50 dBFS.
+const double kSoundLevel = std::pow(10.0, -50.0 / 20);
+
+// Passes everything to the SDL output and notes when each callback came.
+class TCallbackClock : public TAudioOutput, private TOutputClient {
+ public:
+  // Room for every callback of a run, so the audio thread never allocates.
+  static constexpr size_t kMaxCallbacks = 1 << 16;
+
+  TCallbackClock() { fStarts.resize(kMaxCallbacks); }
+  TDeviceFormat Open(TOutputClient& client) override {
+    fClient = &client;
+    return fSdl.Open(*this);
+  }
+  void Start() override { fSdl.Start(); }
+  bool IsPaced() const override { return true; }
+
+  // The steady-clock time, in seconds, at which device frame `frame` sounds.
+  double SecondsOf(int64_t frame) const {
+    const size_t count = fCount.load();
+    size_t k = 0;
+    while (k + 2 < count && fStarts[k + 1].frame <= frame) ++k;
+    const auto& a = fStarts[k];
+    const auto& b = fStarts[k + 1];
+    return a.seconds + (b.seconds - a.seconds) * static_cast<double>(frame - a.frame) / static_cast<double>(b.frame - a.frame);
+  }
+  double FramesPerSecond() const {
+    const size_t count = fCount.load();
+    return static_cast<double>(fStarts[count - 1].frame - fStarts[0].frame) /
+           (fStarts[count - 1].seconds - fStarts[0].seconds);
+  }
+
+ private:
+  struct TStart {
+    int64_t frame;
+    double seconds;
+  };
+  void Render(float* out, int frames) noexcept override {
+    const size_t k = fCount.load(std::memory_order_relaxed);
+    if (k < kMaxCallbacks) {
+      fStarts[k] = {fFrames, std::chrono::duration<double>(TClock::now().time_since_epoch()).count()};
+      fCount.store(k + 1, std::memory_order_release);
+    }
+    fFrames += frames;
+    fClient->Render(out, frames);
+  }
+  void FeedVoices() override {}
+  void PostDueEnds() override {}
+
+  TSdlOutput fSdl;
+  TOutputClient* fClient = nullptr;
+  std::vector<TStart> fStarts;
+  std::atomic<size_t> fCount{0};
+  int64_t fFrames = 0;
+};
+
+struct TGap {
+  int64_t frames;
+  double heardMs;
+};
+
+struct TRun {
+  std::vector<TGap> gaps;
+  double framesPerSecond = 0;
+  int rate = 0;
+};
+
+// The silences between the tones, in frames. A tone of `toneFrames` starts
+// on a zero crossing, so its frame 0 is silent and its frame 1 is the first
+// that sounds; it is skipped whole before looking for the next.
+std::vector<std::pair<int64_t, int64_t>> Silences(const QString& path, int channels, int toneFrames) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+  const int64_t frames = bytes.size() / static_cast<qsizetype>(sizeof(float) * channels);
+  auto sounds = [&](int64_t frame) {
+    for (int c = 0; c < channels; ++c)
+      if (std::abs(samples[frame * channels + c]) > kSoundLevel) return true;
+    return false;
+  };
+  std::vector<std::pair<int64_t, int64_t>> gaps;
+  int64_t previousEnd = -1;
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    if (!sounds(frame)) continue;
+    const int64_t start = frame - 1;
+    if (previousEnd >= 0) gaps.push_back({previousEnd, start});
+    previousEnd = start + toneFrames;
+    frame = previousEnd - 1;
+  }
+  return gaps;
+}
+
+TRun RunGaps(int waitMs, const QString& folder) {
+  const QString written = folder + QString("/gap-%1.raw").arg(waitMs);
+  qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(written));
+  TRun run;
+  int channels = 0;
+  int toneFrames = 0;
+  std::vector<std::pair<int64_t, int64_t>> silences;
+  {
+    auto output = std::make_unique<TCallbackClock>();
+    const TCallbackClock& clock = *output;
+    TAudioEngine engine(std::move(output));
+    engine.Start();
+    run.rate = engine.Format().rate;
+    channels = engine.Format().channels;
+    TToneSpec tone = ToneOf(kToneMs, run.rate, channels);
+    tone.frequency = run.rate / 100.0;  // whole cycles of 100 frames
+    tone.frames -= tone.frames % 100;
+    toneFrames = tone.frames;
+    const QString songs[2] = {folder + "/a.wav", folder + "/b.wav"};
+    for (const QString& song : songs) WriteTone(song, tone);
+
+    TMediaPlayer player(engine);
+    QEventLoop loop;
+    int played = 1;
+    QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
+      if (player.NotifyValue() != nvSuccessful) return;
+      const auto reported = TClock::now();
+      if (played == kGaps + 1) return loop.quit();
+      std::this_thread::sleep_until(reported + std::chrono::milliseconds(waitMs));
+      player.Close();
+      player.FileName = songs[played++ % 2];
+      player.Open();
+      player.Play();
+    });
+    player.FileName = songs[0];
+    player.Open();
+    player.Play();
+    loop.exec();
+    // Let the last tone and some silence reach the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    silences = Silences(written, channels, toneFrames);
+    for (const auto& [end, start] : silences)
+      run.gaps.push_back({start - end, 1000.0 * (clock.SecondsOf(start) - clock.SecondsOf(end))});
+    run.framesPerSecond = clock.FramesPerSecond();
+
+  }
+  QFile::remove(written);
+  return run;
+}
+
+void Print(int waitMs, const char* clock, const std::vector<double>& errorsMs) {
+  std::vector<double> sorted(errorsMs);
+  std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+  const double median = std::abs(sorted[sorted.size() / 2]);
+  const double worst = std::abs(sorted.back());
+  const auto [low, high] = std::minmax_element(errorsMs.begin(), errorsMs.end());
+  std::printf("  N = %4d ms, %-22s median |error| %6.3f ms, worst %6.3f ms (errors from %+.3f to %+.3f)\n", waitMs,
+              clock, median, worst, *low, *high);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("SDL_AUDIODRIVER", "disk");
+  QCoreApplication app(argc, argv);
+  TManualRig folder;
+  std::printf("gap heard after waiting N ms from the successful report (SDL disk driver, real-time pace, %d gaps each)\n",
+              kGaps);
+  for (int waitMs : {0, 500, 2000}) {
+    const TRun run = RunGaps(waitMs, folder.dir.path());
+    if (static_cast<int>(run.gaps.size()) != kGaps) {
+      std::printf("  N = %d: found %zu gaps in the written file, expected %d\n", waitMs, run.gaps.size(), kGaps);
+      return 1;
+    }
+    std::vector<double> heard, atNominal;
+    for (const TGap& gap : run.gaps) {
+      heard.push_back(gap.heardMs - waitMs);
+      atNominal.push_back(1000.0 * gap.frames / run.rate - waitMs);
+    }
+    std::printf("  N = %4d ms: the driver consumed %.1f frames/s on average (nominal %d)\n", waitMs,
+                run.framesPerSecond, run.rate);
+    Print(waitMs, "heard (driver's clock):", heard);
+    Print(waitMs, "frames at nominal rate:", atNominal);
+  }
+  return 0;
+}

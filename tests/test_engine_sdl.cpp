@@ -1,0 +1,125 @@
+// The engine through the real SDL2 path: the disk driver's file holds what
+// was played; the dummy driver runs every thread of the engine in real time;
+// with no driver at all a play says so.
+#include "audio/sdl_output.h"
+#include "support/sound_fixtures.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+constexpr int kToneMs = 200;
+
+std::vector<float> ReadRawFloats(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  std::vector<float> samples(static_cast<size_t>(bytes.size()) / sizeof(float));
+  std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The frame at which `tone` begins in `samples`, once all of it and some
+// silence after it have been written; else -1.
+int WrittenToneStart(const std::vector<float>& samples, const TToneSpec& tone) {
+  const auto first = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
+  if (first == samples.end()) return -1;
+  // The tone's frame 0 is silent; its frame 1 is the first that sounds.
+  const int start = static_cast<int>((first - samples.begin()) / tone.channels) - 1;
+  const size_t needed = static_cast<size_t>(start + tone.frames + tone.rate / 50) * tone.channels;
+  return samples.size() >= needed ? start : -1;
+}
+
+void UseDriver(const char* driver) { qputenv("SDL_AUDIODRIVER", driver); }
+}  // namespace
+
+class TestEngineSdl : public QObject {
+  Q_OBJECT
+ private slots:
+  void DiskDriverWritesThePlayedSamples() {
+    QTemporaryDir dir;
+    const QString written = dir.filePath("played.raw");
+    UseDriver("disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(written));
+    TAudioEngine engine(std::make_unique<TSdlOutput>());
+    engine.Start();
+    const TToneSpec tone = ToneOf(kToneMs, engine.Format().rate, engine.Format().channels);
+    TMediaPlayer player(engine);
+    QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
+    player.FileName = dir.filePath("tone.wav");
+    WriteTone(player.FileName, tone);
+    player.Open();
+    player.Play();
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
+    QCOMPARE(player.NotifyValue(), nvSuccessful);
+
+    std::vector<float> samples;
+    QTRY_VERIFY_WITH_TIMEOUT(WrittenToneStart(samples = ReadRawFloats(written), tone) >= 0, 5000);
+    const int start = WrittenToneStart(samples, tone);
+    for (int frame = 0; frame < tone.frames; ++frame)
+      for (int channel = 0; channel < tone.channels; ++channel)
+        QCOMPARE(samples[static_cast<size_t>(start + frame) * tone.channels + channel],
+                 static_cast<float>(ToneSample(tone, frame)));
+    for (size_t i = static_cast<size_t>(start + tone.frames) * tone.channels; i < samples.size(); ++i)
+      QCOMPARE(samples[i], 0.0f);
+  }
+
+  void DummyDriverRunsTwoPlayersAndEveryCommand() {
+    UseDriver("dummy");
+    QTemporaryDir dir;
+    TAudioEngine engine(std::make_unique<TSdlOutput>());
+    TMediaPlayer list(engine), preview(engine);
+    QSignalSpy listReports(&list, &TMediaPlayer::OnNotify), previewReports(&preview, &TMediaPlayer::OnNotify);
+    list.FileName = dir.filePath("long.wav");
+    WriteTone(list.FileName, ToneOf(2000, 44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    preview.FileName = dir.filePath("short.wav");
+    WriteTone(preview.FileName, ToneOf(kToneMs));
+    list.Open();
+    preview.Open();
+    list.Play();
+    preview.Play();
+    QTRY_COMPARE_WITH_TIMEOUT(previewReports.count(), 1, 5000);
+    QCOMPARE(preview.NotifyValue(), nvSuccessful);
+
+    // Every command while the feeder, the notifier and the audio thread run.
+    for (int round = 0; round < 10; ++round) {
+      list.Seek(list.Position() + 20);
+      list.Play();
+      list.SetNotify(false);
+      list.PauseToggle();
+      QCoreApplication::processEvents();
+      list.SetNotify(false);
+      list.PauseToggle();
+      QCOMPARE(list.Mode(), mpPlaying);
+    }
+    list.Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(listReports.count(), 11, 5000);
+    QCOMPARE(list.NotifyValue(), nvAborted);
+
+    list.Seek(list.TrackLength() - kToneMs);
+    list.Play();
+    QTRY_COMPARE_WITH_TIMEOUT(listReports.count(), 12, 5000);
+    QCOMPARE(list.NotifyValue(), nvSuccessful);
+    QCOMPARE(list.Position(), list.TrackLength());
+  }
+
+  void NoOutputMakesPlayFailAndLeavesOpenWorking() {
+    UseDriver("no-such-driver");
+    QTemporaryDir dir;
+    TAudioEngine engine(std::make_unique<TSdlOutput>());
+    TMediaPlayer player(engine);
+    player.FileName = dir.filePath("tone.wav");
+    WriteTone(player.FileName, ToneOf(kToneMs));
+    player.Open();
+    QCOMPARE(player.TrackLength(), kToneMs);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const QString error = ErrorOf([&] { player.Play(); });
+      QVERIFY2(error.startsWith("No sound output available: "), qPrintable(error));
+      QCOMPARE(player.Mode(), mpStopped);
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngineSdl)
+#include "test_engine_sdl.moc"
