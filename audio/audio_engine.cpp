@@ -26,6 +26,14 @@ constexpr auto kFeedInterval = std::chrono::milliseconds(100);
 // The notifier looks again this often even with nothing due, to follow the
 // timeline as it settles.
 constexpr auto kNotifierRecheck = std::chrono::milliseconds(250);
+// The report lead follows the delivery delays it is told of, by this share
+// of each; a delay beyond the bound is the event loop being busy, not its
+// usual pace, and is not learnt from.
+constexpr double kReportLeadLearning = 1.0 / 8;
+constexpr auto kMaxReportLead = std::chrono::milliseconds(1);
+// Within this many buffers of a deadline the notifier follows the timeline
+// callback by callback.
+constexpr int kNearDeadlineBuffers = 4;
 // Timer slack of the notifier thread: it must wake when asked, not up to
 // the default 50 µs later.
 constexpr unsigned long kNotifierTimerSlackNs = 1000;
@@ -132,7 +140,19 @@ bool TAudioEngine::HasEnded(const TVoice& voice) { return IsDue(voice, CommandFr
 
 bool TAudioEngine::IsDue(const TVoice& voice, int64_t commandFrame) const {
   const auto end = voice.EndFrame();
-  return end && *end <= voice.StopFrame() && commandFrame >= *end;
+  return end && *end <= voice.StopFrame() && commandFrame + ReportLeadFrames() >= *end;
+}
+
+void TAudioEngine::NoteReportDelivery(TClock::duration delay) {
+  if (!fPaced || delay > kMaxReportLead || delay.count() < 0) return;
+  const auto delayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+  const int64_t lead = fReportLeadNs.load(std::memory_order_relaxed);
+  fReportLeadNs.store(lead + std::llround(kReportLeadLearning * static_cast<double>(delayNs - lead)),
+                      std::memory_order_relaxed);
+}
+
+int64_t TAudioEngine::ReportLeadFrames() const {
+  return fReportLeadNs.load(std::memory_order_relaxed) * fFormat.rate / 1'000'000'000;
 }
 
 void TAudioEngine::Render(float* out, int frames) noexcept {
@@ -188,9 +208,13 @@ TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked() const {
     const auto end = watch.voice->EndFrame();
     if (!end || *end > watch.voice->StopFrame()) continue;
     // Command time reaches the end when the rendering reaches end - margin.
-    const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames));
+    const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames - ReportLeadFrames()));
     deadline = std::min(deadline, due.value_or(now + std::chrono::milliseconds(1)));
   }
+  // Each callback moves the timeline a little: close to a deadline, look
+  // again after every callback rather than trust the one computed before.
+  const auto buffer = std::chrono::nanoseconds(int64_t{1'000'000'000} * fFormat.bufferFrames / fFormat.rate);
+  if (deadline - now < kNearDeadlineBuffers * buffer) deadline = std::min(deadline, now + buffer / 2);
   return deadline;
 }
 
