@@ -143,16 +143,24 @@ bool TAudioEngine::IsDue(const TVoice& voice, int64_t commandFrame) const {
   return end && *end <= voice.StopFrame() && commandFrame + ReportLeadFrames() >= *end;
 }
 
+namespace {
+// Moves a learnt delay towards one more observation of it.
+void Learn(std::atomic<int64_t>& learnt, TAudioEngine::TClock::duration observed) {
+  if (observed > kMaxReportLead || observed.count() < 0) return;
+  const auto observedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(observed).count();
+  const int64_t value = learnt.load(std::memory_order_relaxed);
+  learnt.store(value + std::llround(kReportLeadLearning * static_cast<double>(observedNs - value)),
+               std::memory_order_relaxed);
+}
+}  // namespace
+
 void TAudioEngine::NoteReportDelivery(TClock::duration delay) {
-  if (!fPaced || delay > kMaxReportLead || delay.count() < 0) return;
-  const auto delayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-  const int64_t lead = fReportLeadNs.load(std::memory_order_relaxed);
-  fReportLeadNs.store(lead + std::llround(kReportLeadLearning * static_cast<double>(delayNs - lead)),
-                      std::memory_order_relaxed);
+  if (fPaced) Learn(fReportLeadNs, delay);
 }
 
 int64_t TAudioEngine::ReportLeadFrames() const {
-  return fReportLeadNs.load(std::memory_order_relaxed) * fFormat.rate / 1'000'000'000;
+  const int64_t leadNs = fReportLeadNs.load(std::memory_order_relaxed) + fWakeLatenessNs.load(std::memory_order_relaxed);
+  return leadNs * fFormat.rate / 1'000'000'000;
 }
 
 void TAudioEngine::Render(float* out, int frames) noexcept {
@@ -192,6 +200,10 @@ void TAudioEngine::PostDueEndsLocked() {
   const int64_t now = CommandFrame();
   std::erase_if(fWatches, [this, now](const TWatch& watch) {
     if (!IsDue(*watch.voice, now)) return false;
+    if (fTimeline) {
+      const double target = static_cast<double>(*watch.voice->EndFrame() - fCommandMarginFrames - ReportLeadFrames());
+      if (const auto due = fTimeline->TimeOf(target)) Learn(fWakeLatenessNs, TClock::now() - *due);
+    }
     watch.onEnd();
     return true;
   });

@@ -100,7 +100,8 @@ class TAudioEngine : private TOutputClient {
   std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
   std::atomic<int64_t> fRenderedFrames{0};
   std::atomic<int64_t> fLastCommandFrame{0};
-  std::atomic<int64_t> fReportLeadNs{0};
+  std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
+  std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
 
   // Feeding: the voices still decoding, and every file read.
   std::mutex fFeedMutex;
