@@ -26,6 +26,14 @@ constexpr auto kFeedInterval = std::chrono::milliseconds(100);
 // The notifier looks again this often even with nothing due, to follow the
 // timeline as it settles.
 constexpr auto kNotifierRecheck = std::chrono::milliseconds(250);
+// The report lead follows the delivery delays it is told of, by this share
+// of each; a delay beyond the bound is the event loop being busy, not its
+// usual pace, and is not learnt from.
+constexpr double kReportLeadLearning = 1.0 / 8;
+constexpr auto kMaxReportLead = std::chrono::milliseconds(1);
+// Within this many buffers of a deadline the notifier follows the timeline
+// callback by callback.
+constexpr int kNearDeadlineBuffers = 4;
 // Timer slack of the notifier thread: it must wake when asked, not up to
 // the default 50 µs later.
 constexpr unsigned long kNotifierTimerSlackNs = 1000;
@@ -132,7 +140,27 @@ bool TAudioEngine::HasEnded(const TVoice& voice) { return IsDue(voice, CommandFr
 
 bool TAudioEngine::IsDue(const TVoice& voice, int64_t commandFrame) const {
   const auto end = voice.EndFrame();
-  return end && *end <= voice.StopFrame() && commandFrame >= *end;
+  return end && *end <= voice.StopFrame() && commandFrame + ReportLeadFrames() >= *end;
+}
+
+namespace {
+// Moves a learnt delay towards one more observation of it.
+void Learn(std::atomic<int64_t>& learnt, TAudioEngine::TClock::duration observed) {
+  if (observed > kMaxReportLead || observed.count() < 0) return;
+  const auto observedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(observed).count();
+  const int64_t value = learnt.load(std::memory_order_relaxed);
+  learnt.store(value + std::llround(kReportLeadLearning * static_cast<double>(observedNs - value)),
+               std::memory_order_relaxed);
+}
+}  // namespace
+
+void TAudioEngine::NoteReportDelivery(TClock::duration delay) {
+  if (fPaced) Learn(fReportLeadNs, delay);
+}
+
+int64_t TAudioEngine::ReportLeadFrames() const {
+  const int64_t leadNs = fReportLeadNs.load(std::memory_order_relaxed) + fWakeLatenessNs.load(std::memory_order_relaxed);
+  return leadNs * fFormat.rate / 1'000'000'000;
 }
 
 void TAudioEngine::Render(float* out, int frames) noexcept {
@@ -172,6 +200,10 @@ void TAudioEngine::PostDueEndsLocked() {
   const int64_t now = CommandFrame();
   std::erase_if(fWatches, [this, now](const TWatch& watch) {
     if (!IsDue(*watch.voice, now)) return false;
+    if (fTimeline) {
+      const double target = static_cast<double>(*watch.voice->EndFrame() - fCommandMarginFrames - ReportLeadFrames());
+      if (const auto due = fTimeline->TimeOf(target)) Learn(fWakeLatenessNs, TClock::now() - *due);
+    }
     watch.onEnd();
     return true;
   });
@@ -188,9 +220,13 @@ TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked() const {
     const auto end = watch.voice->EndFrame();
     if (!end || *end > watch.voice->StopFrame()) continue;
     // Command time reaches the end when the rendering reaches end - margin.
-    const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames));
+    const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames - ReportLeadFrames()));
     deadline = std::min(deadline, due.value_or(now + std::chrono::milliseconds(1)));
   }
+  // Each callback moves the timeline a little: close to a deadline, look
+  // again after every callback rather than trust the one computed before.
+  const auto buffer = std::chrono::nanoseconds(int64_t{1'000'000'000} * fFormat.bufferFrames / fFormat.rate);
+  if (deadline - now < kNearDeadlineBuffers * buffer) deadline = std::min(deadline, now + buffer / 2);
   return deadline;
 }
 

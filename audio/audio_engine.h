@@ -66,6 +66,10 @@ class TAudioEngine : private TOutputClient {
   TUnwatched Unwatch(TWatchId id);
   // Whether command time has passed the voice's end (it played to its end).
   bool HasEnded(const TVoice& voice);
+  // How long an end report took from being posted to being handled; ends
+  // are posted that much early (as an average, within a bound), so that the
+  // handler runs at the moment of the end.
+  void NoteReportDelivery(TClock::duration delay);
 
  private:
   struct TWatch {
@@ -79,6 +83,7 @@ class TAudioEngine : private TOutputClient {
   void PostDueEnds() override;
 
   bool IsDue(const TVoice& voice, int64_t commandFrame) const;
+  int64_t ReportLeadFrames() const;
   void FeedLocked();
   void PostDueEndsLocked();
   void ForgetReleasedLocked();
@@ -95,6 +100,8 @@ class TAudioEngine : private TOutputClient {
   std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
   std::atomic<int64_t> fRenderedFrames{0};
   std::atomic<int64_t> fLastCommandFrame{0};
+  std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
+  std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
 
   // Feeding: the voices still decoding, and every file read.
   std::mutex fFeedMutex;

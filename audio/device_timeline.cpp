@@ -5,9 +5,11 @@
 
 namespace {
 // The loop starts wide to lock on within a few callbacks, then narrows so
-// that a late wake-up of the audio thread moves the timeline by little.
-constexpr double kLockingBandwidthHz = 4.0;
-constexpr double kSteadyBandwidthHz = 0.5;
+// that a late wake-up of the audio thread moves the timeline by little. Not
+// narrower than 2 Hz: drivers paced by sleeping (SDL's dummy and disk) drift
+// by percents within a second, and a narrower loop lags them by milliseconds.
+constexpr double kLockingBandwidthHz = 8.0;
+constexpr double kSteadyBandwidthHz = 2.0;
 constexpr int64_t kLockingCallbacks = 100;
 // A callback this far off its predicted time means the device stalled or
 // skipped: start the timeline over rather than drift towards it.

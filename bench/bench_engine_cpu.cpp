@@ -1,10 +1,14 @@
 // The processor time the whole program spends while songs play through SDL
 // (the dummy driver, which paces like a device): idle with the stream open,
-// one song, two songs at once. Figures are percent of one core.
+// one song, two songs at once. Figures are percent of one core. SDL's own
+// audio thread, measured first with a callback that only writes silence, is
+// part of every figure; the rest is the engine's.
 #include "audio/sdl_output.h"
 #include "support/sound_fixtures.h"
 
 #include <QCoreApplication>
+#include <SDL2/SDL.h>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
@@ -22,24 +26,43 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void Measure(const char* what) {
+double Measure(const char* what) {
   const auto wallStart = std::chrono::steady_clock::now();
   const double cpuStart = CpuSeconds();
   std::this_thread::sleep_for(kMeasured);
   const double cpu = CpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   std::printf("  %-44s %6.3f %% of one core\n", what, 100.0 * cpu / wall);
+  return 100.0 * cpu / wall;
+}
+
+// A device of the engine's format with a callback that writes silence.
+void MeasureBareSdl() {
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  SDL_AudioSpec want{}, have{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 512;
+  want.callback = [](void*, Uint8* stream, int bytes) { std::memset(stream, 0, static_cast<size_t>(bytes)); };
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  SDL_PauseAudioDevice(device, 0);
+  Measure("SDL alone (a callback writing silence)");
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("SDL_AUDIODRIVER", "dummy");
   QCoreApplication app(argc, argv);
+  std::printf("CPU while playing through SDL's dummy driver\n");
+  MeasureBareSdl();
   TManualRig files;  // only for its folder
   TAudioEngine engine(std::make_unique<TSdlOutput>());
   engine.Start();
-  std::printf("CPU while playing through SDL (dummy driver, %d Hz, %d channels, %d-frame buffers)\n",
-              engine.Format().rate, engine.Format().channels, engine.Format().bufferFrames);
+  std::printf("  the engine's stream: %d Hz, %d channels, %d-frame buffers\n", engine.Format().rate,
+              engine.Format().channels, engine.Format().bufferFrames);
   Measure("stream open, nothing playing");
 
   TMediaPlayer list(engine), preview(engine);

@@ -36,6 +36,8 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
  public:
   // Room for every callback of a run, so the audio thread never allocates.
   static constexpr size_t kMaxCallbacks = 1 << 16;
+  // Callbacks on each side that the driver's clock is fitted through: about 50 ms.
+  static constexpr size_t kFitCallbacks = 5;
 
   TCallbackClock() { fStarts.resize(kMaxCallbacks); }
   TDeviceFormat Open(TOutputClient& client) override {
@@ -45,14 +47,26 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   void Start() override { fSdl.Start(); }
   bool IsPaced() const override { return true; }
 
-  // The steady-clock time, in seconds, at which device frame `frame` sounds.
+  // The steady-clock time, in seconds, at which device frame `frame` sounds:
+  // a straight line through the callbacks around it, so that one callback's
+  // late wake-up does not count as the driver's clock.
   double SecondsOf(int64_t frame) const {
     const size_t count = fCount.load();
     size_t k = 0;
-    while (k + 2 < count && fStarts[k + 1].frame <= frame) ++k;
-    const auto& a = fStarts[k];
-    const auto& b = fStarts[k + 1];
-    return a.seconds + (b.seconds - a.seconds) * static_cast<double>(frame - a.frame) / static_cast<double>(b.frame - a.frame);
+    while (k + 1 < count && fStarts[k + 1].frame <= frame) ++k;
+    const size_t from = k > kFitCallbacks ? k - kFitCallbacks : 0;
+    const size_t to = std::min(count, k + kFitCallbacks + 1);
+    double sf = 0, st = 0, sff = 0, sft = 0;
+    for (size_t i = from; i < to; ++i) {
+      const double f = static_cast<double>(fStarts[i].frame - frame), t = fStarts[i].seconds - fStarts[k].seconds;
+      sf += f;
+      st += t;
+      sff += f * f;
+      sft += f * t;
+    }
+    const double n = static_cast<double>(to - from);
+    const double slope = (n * sft - sf * st) / (n * sff - sf * sf);
+    return fStarts[k].seconds + (st - slope * sf) / n;
   }
   double FramesPerSecond() const {
     const size_t count = fCount.load();
@@ -83,6 +97,14 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   std::atomic<size_t> fCount{0};
   int64_t fFrames = 0;
 };
+
+// Sleeps, then spins the last stretch: a sleep alone wakes up to a
+// millisecond late on a virtual machine, which would count as gap.
+void WaitUntil(TClock::time_point deadline) {
+  constexpr auto kSpun = std::chrono::milliseconds(2);
+  std::this_thread::sleep_until(deadline - kSpun);
+  while (TClock::now() < deadline) {}
+}
 
 struct TGap {
   int64_t frames;
@@ -149,7 +171,7 @@ TRun RunGaps(int waitMs, const QString& folder) {
       if (player.NotifyValue() != nvSuccessful) return;
       const auto reported = TClock::now();
       if (played == kGaps + 1) return loop.quit();
-      std::this_thread::sleep_until(reported + std::chrono::milliseconds(waitMs));
+      WaitUntil(reported + std::chrono::milliseconds(waitMs));
       player.Close();
       player.FileName = songs[played++ % 2];
       player.Open();

@@ -48,9 +48,23 @@ struct TMediaPlayer::TImpl {
         Qt::QueuedConnection);
   }
 
+  // The end of a song, which the engine times to the moment; it learns how
+  // long the event loop takes to hand the report over.
+  void PostEnd() {
+    const auto posted = TAudioEngine::TClock::now();
+    QMetaObject::invokeMethod(
+        &self,
+        [player = &self, audio = &engine, posted] {
+          audio->NoteReportDelivery(TAudioEngine::TClock::now() - posted);
+          player->fNotifyValue = nvSuccessful;
+          emit player->OnNotify();
+        },
+        Qt::QueuedConnection);
+  }
+
   void RequestReport() {
     reportOwed = true;
-    watch = engine.WatchEnd(voice, [this] { Post(nvSuccessful); });
+    watch = engine.WatchEnd(voice, [this] { PostEnd(); });
   }
 
   // The owed report stays owed, but the voice that would have earned it
