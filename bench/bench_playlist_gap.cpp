@@ -16,13 +16,13 @@
 #include "app/main_window.h"
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
+#include "support/callback_clock.h"
 #include "playback/gap_clock.h"
 #include "support/scripted_messages.h"
 #include "support/sound_segments.h"
 #include "widgets/list_box.h"
 #include <sndfile.h>
 #include <QFile>
-#include <QFileInfo>
 #include <chrono>
 #include "widgets/directory_list_box.h"
 #include "widgets/spin_edit.h"
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     WriteSquareTone(folder.path() + QString("/tone%1.wav").arg(i), i);
   }
 
-  auto output = std::make_unique<TSdlOutput>();
+  auto output = std::make_unique<TCallbackClock>();
+  const TCallbackClock& callbacks = *output;
   TAudioEngine engine(std::move(output));
   TScriptedMessages messages;
   TSteadyGapClock clock;
@@ -116,10 +117,7 @@ int main(int argc, char** argv) {
   form.show();
   form.DirectoryList->SetDirectory(folder.path());
   form.AddAllClick();
-  const auto started = std::chrono::steady_clock::now();
   for (int interval : kIntervals) RunList(form, interval);
-  const double elapsedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const qint64 writtenBytes = QFileInfo(raw).size();
   if (!messages.Shown.isEmpty()) {
     std::fprintf(stderr, "bench_playlist_gap: %s\n", messages.Shown.first().text.toLocal8Bit().constData());
     return 1;
@@ -129,19 +127,19 @@ int main(int argc, char** argv) {
   int channels = 0, rate = 0;
   const std::vector<float> samples = ReadSamples(raw, channels, rate, format.rate, format.channels);
   const std::vector<TBlock> tones = FindTones(samples, channels);
-  // The disk driver sleeps a whole buffer's time after writing each buffer,
-  // so its frames come slower than the nominal rate. What a listener would
-  // hear is the frames at the pace they were really written.
-  const double paceRate = writtenBytes / (sizeof(float) * channels) / elapsedS;
+  // The disk driver's frames do not come at the nominal rate: a frame sounds
+  // when the callback that rendered it came, which is what a listener of
+  // this device would hear.
+  const double paceRate = callbacks.FramesPerSecond();
   std::printf("playlist gap through the window, SDL disk driver at real-time pace, %d Hz nominal,"
-              " %.1f frames/s written\n", rate, paceRate);
+              " %.1f frames/s paced\n", rate, paceRate);
   std::printf("aim: median error <= 0.5 ms, worst <= 2 ms\n");
   if (tones.size() != std::size(kIntervals) * kSongs) {
     std::printf("found %zu tones in the output, expected %zu\n", tones.size(), std::size(kIntervals) * kSongs);
     return 1;
   }
-  std::printf("errors: the gap in frames at the written pace minus the interval (in frames at the nominal\n"
-              "rate in brackets)\n");
+  std::printf("errors: the gap as the driver's callbacks timed it, minus the interval (the gap in frames\n"
+              "at the nominal rate, minus the interval, in brackets)\n");
   std::printf("%10s %6s %24s %24s\n", "interval", "gaps", "median err", "worst err");
   for (size_t run = 0; run < std::size(kIntervals); ++run) {
     std::vector<double> errors, nominalErrors;
@@ -153,7 +151,8 @@ int main(int argc, char** argv) {
       }
       if (i == 0) continue;
       const double gapFrames = tone.start - tones[run * kSongs + i - 1].end;
-      errors.push_back(gapFrames * 1000.0 / paceRate - kIntervals[run]);
+      const int64_t lastFrame = tones[run * kSongs + i - 1].end;
+      errors.push_back((callbacks.SecondsOf(tone.start) - callbacks.SecondsOf(lastFrame)) * 1000.0 - kIntervals[run]);
       nominalErrors.push_back(gapFrames * 1000.0 / rate - kIntervals[run]);
     }
     std::printf("%7d ms %6zu %+9.3f ms (%+8.3f) %+9.3f ms (%+8.3f)\n", kIntervals[run], errors.size(), Median(errors),

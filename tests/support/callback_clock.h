@@ -1,0 +1,79 @@
+#pragma once
+// An output for benchmarks: passes everything to the SDL output and notes
+// when each callback came, so that the time a device frame sounded can be
+// read back for drivers whose clock is not the nominal rate (SDL's disk
+// driver sleeps a buffer's time after each write and so runs off it).
+#include "audio/sdl_output.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+class TCallbackClock : public TAudioOutput, private TOutputClient {
+ public:
+  // Room for every callback of a run, so the audio thread never allocates.
+  static constexpr size_t kMaxCallbacks = 1 << 16;
+  // Callbacks on each side that the driver's clock is fitted through: about 50 ms.
+  static constexpr size_t kFitCallbacks = 5;
+
+  TCallbackClock() { fStarts.resize(kMaxCallbacks); }
+  TDeviceFormat Open(TOutputClient& client) override {
+    fClient = &client;
+    return fSdl.Open(*this);
+  }
+  void Start() override { fSdl.Start(); }
+  bool IsPaced() const override { return true; }
+
+  // The steady-clock time, in seconds, at which device frame `frame` sounds:
+  // a straight line through the callbacks around it, so that one callback's
+  // late wake-up does not count as the driver's clock.
+  double SecondsOf(int64_t frame) const {
+    const size_t count = fCount.load();
+    size_t k = 0;
+    while (k + 1 < count && fStarts[k + 1].frame <= frame) ++k;
+    const size_t from = k > kFitCallbacks ? k - kFitCallbacks : 0;
+    const size_t to = std::min(count, k + kFitCallbacks + 1);
+    double sf = 0, st = 0, sff = 0, sft = 0;
+    for (size_t i = from; i < to; ++i) {
+      const double f = static_cast<double>(fStarts[i].frame - frame), t = fStarts[i].seconds - fStarts[k].seconds;
+      sf += f;
+      st += t;
+      sff += f * f;
+      sft += f * t;
+    }
+    const double n = static_cast<double>(to - from);
+    const double slope = (n * sft - sf * st) / (n * sff - sf * sf);
+    return fStarts[k].seconds + (st - slope * sf) / n;
+  }
+  double FramesPerSecond() const {
+    const size_t count = fCount.load();
+    return static_cast<double>(fStarts[count - 1].frame - fStarts[0].frame) /
+           (fStarts[count - 1].seconds - fStarts[0].seconds);
+  }
+
+ private:
+  struct TStart {
+    int64_t frame;
+    double seconds;
+  };
+  void Render(float* out, int frames) noexcept override {
+    const size_t k = fCount.load(std::memory_order_relaxed);
+    if (k < kMaxCallbacks) {
+      fStarts[k] = {fFrames,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()};
+      fCount.store(k + 1, std::memory_order_release);
+    }
+    fFrames += frames;
+    fClient->Render(out, frames);
+  }
+  void FeedVoices() override {}
+  void PostDueEnds() override {}
+
+  TSdlOutput fSdl;
+  TOutputClient* fClient = nullptr;
+  std::vector<TStart> fStarts;
+  std::atomic<size_t> fCount{0};
+  int64_t fFrames = 0;
+};
