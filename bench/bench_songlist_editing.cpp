@@ -309,10 +309,10 @@ void BenchSingleActions(int entries) {
 QString MakeFolder(const QString& parent, int count) {
   const QString folder = parent + QStringLiteral("/many");
   QDir().mkpath(folder);
-  TToneSpec spec;
-  spec.frames = 16;
+  TToneSpec tone;
+  tone.frames = 16;
   const QString first = folder + QStringLiteral("/tone00000.wav");
-  WriteTone(first, spec);
+  WriteTone(first, tone);
   for (int i = 1; i < count; ++i)
     QFile::copy(first, folder + QStringLiteral("/tone%1.wav").arg(i, 5, 10, QLatin1Char('0')));
   return folder;

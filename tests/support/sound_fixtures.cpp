@@ -15,9 +15,9 @@ TManualRig::TManualRig(int rate, int channels) : output(nullptr), engine(MakeOut
   if (!dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
 }
 
-QString TManualRig::Tone(const QString& name, const TToneSpec& spec) {
+QString TManualRig::Tone(const QString& name, const TToneSpec& tone) {
   const QString path = PathOf(name);
-  WriteTone(path, spec);
+  WriteTone(path, tone);
   return path;
 }
 
@@ -31,12 +31,12 @@ const std::vector<TMPNotifyValues>& TReportLog::Delivered() {
 }
 
 TToneSpec ToneOf(int ms, int rate, int channels, int format) {
-  TToneSpec spec;
-  spec.frames = static_cast<int>(int64_t{ms} * rate / 1000);
-  spec.rate = rate;
-  spec.channels = channels;
-  spec.format = format;
-  return spec;
+  TToneSpec tone;
+  tone.frames = static_cast<int>(int64_t{ms} * rate / 1000);
+  tone.rate = rate;
+  tone.channels = channels;
+  tone.format = format;
+  return tone;
 }
 
 QString ErrorOf(const std::function<void()>& action) {

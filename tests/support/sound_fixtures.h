@@ -14,7 +14,7 @@ struct TManualRig {
   explicit TManualRig(int rate = 48000, int channels = 2);
 
   // Writes a tone into the rig's folder and returns its path.
-  QString Tone(const QString& name, const TToneSpec& spec = {});
+  QString Tone(const QString& name, const TToneSpec& tone = {});
   QString PathOf(const QString& name) const { return dir.filePath(name); }
 
   QTemporaryDir dir;

@@ -13,8 +13,8 @@ struct TToneSpec {
 };
 
 // Writes a sine tone through libsndfile; throws std::runtime_error on failure.
-void WriteTone(const QString& path, const TToneSpec& spec = {});
+void WriteTone(const QString& path, const TToneSpec& tone = {});
 // The value WriteTone writes for frame `frame` (every channel alike).
-double ToneSample(const TToneSpec& spec, int frame);
+double ToneSample(const TToneSpec& tone, int frame);
 // Writes raw bytes, for files that are not what their name says.
 void WriteBytes(const QString& path, const QByteArray& bytes);
