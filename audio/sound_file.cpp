@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 // The device folds up to 7.1 onto its own channels; beyond that no layout is known.
@@ -54,6 +55,8 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
   if (!file) ThrowFor(path, WhyOpenFailed(path));
   std::unique_ptr<TSoundFile> opened(new TSoundFile(path, file, info));
+  if (info.samplerate <= 0) ThrowFor(path, "The file names no sample rate");
+  if (info.frames == SF_COUNT_MAX) opened->CountFrames();
   if (kinds == kWavFamily && !IsWavFamily(info.format))
     ThrowFor(path, "Not a WAV file but " + FormatName(info.format));
   if (info.channels < 1 || info.channels > kMaxChannels)
@@ -65,6 +68,25 @@ TSoundFile::TSoundFile(const QString& path, SNDFILE* file, const SF_INFO& info)
     : fPath(path), fFile(file), fInfo(info) {}
 
 TSoundFile::~TSoundFile() { sf_close(fFile); }
+
+// Some streams do not say how long they are (a FLAC file without its total,
+// for one): libsndfile then gives the largest count. Decoding it once is the
+// only way to know its length.
+void TSoundFile::CountFrames() {
+  constexpr int kCountingFrames = 4096;
+  std::vector<float> buffer(static_cast<size_t>(kCountingFrames) * fInfo.channels);
+  int64_t frames = 0;
+  for (sf_count_t read; (read = sf_readf_float(fFile, buffer.data(), kCountingFrames)) > 0;) frames += read;
+  fInfo.frames = frames;
+  if (sf_seek(fFile, 0, SEEK_SET) != 0) {
+    // Not seekable: start over from a fresh open.
+    SF_INFO info{};
+    SNDFILE* again = sf_open(QFile::encodeName(fPath).constData(), SFM_READ, &info);
+    if (!again) ThrowFor(fPath, WhyOpenFailed(fPath));
+    sf_close(fFile);
+    fFile = again;
+  }
+}
 
 void TSoundFile::SeekTo(int64_t frame) { sf_seek(fFile, std::clamp<int64_t>(frame, 0, fInfo.frames), SEEK_SET); }
 

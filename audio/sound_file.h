@@ -31,6 +31,7 @@ class TSoundFile {
 
  private:
   TSoundFile(const QString& path, SNDFILE* file, const SF_INFO& info);
+  void CountFrames();
 
   QString fPath;
   SNDFILE* fFile;

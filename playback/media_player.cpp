@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -144,8 +145,11 @@ struct TMediaPlayer::TImpl {
     playedToEnd = false;
   }
 
+  // Milliseconds as the 32-bit values positions and lengths are; a song of
+  // more than 24 days stands at the largest.
   int32_t MsOf(int64_t frame) const {
-    return static_cast<int32_t>(std::llround(static_cast<double>(frame) * 1000.0 / file->Rate()));
+    const double ms = static_cast<double>(frame) * 1000.0 / file->Rate();
+    return static_cast<int32_t>(std::min<double>(std::llround(ms), std::numeric_limits<int32_t>::max()));
   }
 };
 

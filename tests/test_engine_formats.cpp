@@ -177,6 +177,32 @@ class TestEngineFormats : public QObject {
     rig.output->Advance(200);
     QCOMPARE(log.Delivered(), std::vector<TMPNotifyValues>{nvSuccessful});
   }
+
+  void MeasuresAFileThatDoesNotSayItsLength() {
+    TManualRig rig;
+    const QString path = rig.Tone("untold.flac", ToneOf(250, 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // STREAMINFO follows "fLaC" and its block header; its total of samples
+    // is the low 36 bits of bytes 18 to 25, where 0 means "not known".
+    QVERIFY(bytes.startsWith("fLaC"));
+    bytes[21] = static_cast<char>(bytes[21] & 0xf0);
+    for (int i = 22; i < 26; ++i) bytes[i] = 0;
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    TMediaPlayer player(rig.engine);
+    TReportLog log(player);
+    player.FileName = path;
+    player.Open();
+    QCOMPARE(player.TrackLength(), 250);
+    player.Play();
+    rig.output->Advance(300);
+    QCOMPARE(log.Delivered(), std::vector<TMPNotifyValues>{nvSuccessful});
+    QCOMPARE(player.Position(), 250);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestEngineFormats)
