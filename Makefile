@@ -48,4 +48,4 @@ fuzz: deps
 	  -dict=fuzz/sound_file.dict -artifact_prefix=$(BUILD)-fuzz/crashes/ $(BUILD)-fuzz/corpus $(BUILD)-fuzz/seeds
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-tsan $(BUILD)-fuzz

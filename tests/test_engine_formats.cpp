@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr int kToneMs = 300;
@@ -157,51 +158,49 @@ class TestEngineFormats : public QObject {
   void PlaysWhatIsThereWhenTheHeaderClaimsMore() {
     TManualRig rig;
     const QString path = rig.Tone("short.wav", ToneOf(100, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype data = bytes.indexOf("data");
-    QVERIFY(data > 0);
-    const quint32 claimed = 48000 * 4 * 10;  // ten seconds
-    for (int i = 0; i < 4; ++i) bytes[data + 4 + i] = static_cast<char>((claimed >> (8 * i)) & 0xff);
-    file.seek(0);
-    file.write(bytes);
-    file.close();
-
-    TMediaPlayer player(rig.engine);
-    TReportLog log(player);
-    player.FileName = path;
-    player.Open();
-    QCOMPARE(player.TrackLength(), 100);
-    player.Play();
-    rig.output->Advance(200);
-    QCOMPARE(log.Delivered(), std::vector<TMPNotifyValues>{nvSuccessful});
+    PatchFile(path, [](QByteArray& bytes) {
+      const qsizetype data = bytes.indexOf("data");
+      QVERIFY(data > 0);
+      const quint32 claimed = 48000 * 4 * 10;  // ten seconds
+      for (int i = 0; i < 4; ++i) bytes[data + 4 + i] = static_cast<char>((claimed >> (8 * i)) & 0xff);
+    });
+    PlaysToItsEnd(rig, path, 100);
   }
 
   void MeasuresAFileThatDoesNotSayItsLength() {
     TManualRig rig;
     const QString path = rig.Tone("untold.flac", ToneOf(250, 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    PatchFile(path, [](QByteArray& bytes) {
+      // STREAMINFO follows "fLaC" and its block header; its total of samples
+      // is the low 36 bits of bytes 18 to 25, where 0 means "not known".
+      QVERIFY(bytes.startsWith("fLaC"));
+      bytes[21] = static_cast<char>(bytes[21] & 0xf0);
+      for (int i = 22; i < 26; ++i) bytes[i] = 0;
+    });
+    PlaysToItsEnd(rig, path, 250);
+  }
+
+ private:
+  static void PatchFile(const QString& path, const std::function<void(QByteArray&)>& patch) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    // STREAMINFO follows "fLaC" and its block header; its total of samples
-    // is the low 36 bits of bytes 18 to 25, where 0 means "not known".
-    QVERIFY(bytes.startsWith("fLaC"));
-    bytes[21] = static_cast<char>(bytes[21] & 0xf0);
-    for (int i = 22; i < 26; ++i) bytes[i] = 0;
+    patch(bytes);
     file.seek(0);
     file.write(bytes);
-    file.close();
+  }
 
+  // The song opens with its real length, plays it and reports its end.
+  static void PlaysToItsEnd(TManualRig& rig, const QString& path, int ms) {
     TMediaPlayer player(rig.engine);
     TReportLog log(player);
     player.FileName = path;
     player.Open();
-    QCOMPARE(player.TrackLength(), 250);
+    QCOMPARE(player.TrackLength(), ms);
     player.Play();
-    rig.output->Advance(300);
+    rig.output->Advance(ms + 50);
     QCOMPARE(log.Delivered(), std::vector<TMPNotifyValues>{nvSuccessful});
-    QCOMPARE(player.Position(), 250);
+    QCOMPARE(player.Position(), ms);
   }
 };
 
