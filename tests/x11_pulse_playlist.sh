@@ -5,6 +5,7 @@
 # with their gaps.
 # Usage: x11_pulse_playlist.sh PROGRAM ARTIFACT_FOLDER FIND_SOUNDS
 set -euo pipefail
+helpers=$(cd "$(dirname "$0")" && pwd)/x11/belvorin_window.sh
 program=$1
 artifacts=$2
 find_sounds=$3
@@ -38,19 +39,12 @@ done
 
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
+source "$X11_HELPERS"
 program=$1
 artifacts=$2
 cd "$3"
-SDL_AUDIODRIVER=pulseaudio "$program" >"$artifacts/pulse_playlist_program.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^Belvorin' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || { echo "FAIL: no Belvorin window appeared"; exit 1; }
+export SDL_AUDIODRIVER=pulseaudio
+start_belvorin "$program" "$artifacts/pulse_playlist_program.log"
 sleep 0.5
 menu=21  # the menu bar above the client area
 click() { xdotool mousemove --window "$window" "$1" $(($2 + menu)) click 1; sleep 0.2; }
@@ -70,7 +64,7 @@ attempt() {
   local recorder=$!
   pids+=($recorder)
 
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts" "$work/songs"
+  X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts" "$work/songs"
   sleep 0.5
   kill -INT $recorder
   wait $recorder || true

@@ -3,6 +3,7 @@
 # screenshot, checks the window's size and closes it through File > Exit.
 # Usage: x11_window.sh PROGRAM ARTIFACT_FOLDER
 set -euo pipefail
+helpers=$(cd "$(dirname "$0")" && pwd)/x11/belvorin_window.sh
 program=$1
 artifacts=$2
 mkdir -p "$artifacts"
@@ -12,18 +13,10 @@ cd "$work"
 
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
+source "$X11_HELPERS"
 program=$1
 artifacts=$2
-"$program" >"$artifacts/x11_window.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^Belvorin' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || { echo "FAIL: no Belvorin window appeared"; cat "$artifacts/x11_window.log"; exit 1; }
+start_belvorin "$program" "$artifacts/x11_window.log"
 sleep 1  # let it paint before the picture is taken
 import -window root "$artifacts/main_window.png"
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
@@ -43,4 +36,4 @@ echo "PASS: window shown, screenshot in $artifacts/main_window.png, closed by Fi
 SESSION
 
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts"
+X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts"
