@@ -1,6 +1,6 @@
 // The processor time the whole program spends while songs play through SDL
-// (the dummy driver, which paces like a device): idle with the stream open,
-// one song, two songs at once. Figures are percent of one core. SDL's own
+// (the dummy driver, which paces like a device, or the one SDL_AUDIODRIVER
+// names): idle with the stream open, one song, two songs at once. Figures are percent of one core. SDL's own
 // audio thread, measured first with a callback that only writes silence, is
 // part of every figure; the rest is the engine's.
 #include "audio/sdl_output.h"
@@ -54,9 +54,11 @@ void MeasureBareSdl() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("SDL_AUDIODRIVER", "dummy");
+  // The dummy driver unless another is asked for, e.g. SDL_AUDIODRIVER=pulseaudio
+  // with a sound server running.
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   QCoreApplication app(argc, argv);
-  std::printf("CPU while playing through SDL's dummy driver\n");
+  std::printf("CPU while playing through SDL's %s driver\n", qgetenv("SDL_AUDIODRIVER").constData());
   MeasureBareSdl();
   TManualRig files;  // only for its folder
   TAudioEngine engine(std::make_unique<TSdlOutput>());
