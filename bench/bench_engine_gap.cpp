@@ -9,14 +9,18 @@
 // rate. A frame's time is therefore read from the callback that rendered it
 // (recorded by a wrapper around the SDL output, between callbacks at the
 // pace of that stretch), which is what a listener of this device would
-// hear. The frame count at the nominal rate is shown beside it.
+// hear. The frame count at the nominal rate is shown beside it. The driver
+// writes into memory where the system has it (/dev/shm), so that it does not
+// wait on a disk.
 #include "audio/sdl_output.h"
 #include "support/callback_clock.h"
+#include "support/gap_report.h"
 #include "support/sound_fixtures.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -43,6 +47,7 @@ void WaitUntil(TClock::time_point deadline) {
 struct TGap {
   int64_t frames;
   double heardMs;
+  double stallMs;
 };
 
 struct TRun {
@@ -118,8 +123,12 @@ TRun RunGaps(int waitMs, const QString& folder) {
     // Let the last tone and some silence reach the file.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     silences = Silences(written, channels, toneFrames);
-    for (const auto& [end, start] : silences)
-      run.gaps.push_back({start - end, 1000.0 * (clock.SecondsOf(start) - clock.SecondsOf(end))});
+    for (const auto& [end, start] : silences) {
+      const double endSeconds = clock.SecondsOf(end), startSeconds = clock.SecondsOf(start);
+      const double stallMs = std::max(clock.LongestStallMs(endSeconds - kStallReachSeconds, endSeconds),
+                                      clock.LongestStallMs(startSeconds - kStallReachSeconds, startSeconds));
+      run.gaps.push_back({start - end, 1000.0 * (startSeconds - endSeconds), stallMs});
+    }
     run.framesPerSecond = clock.FramesPerSecond();
 
   }
@@ -127,38 +136,30 @@ TRun RunGaps(int waitMs, const QString& folder) {
   return run;
 }
 
-void Print(int waitMs, const char* clock, const std::vector<double>& errorsMs) {
-  std::vector<double> sorted(errorsMs);
-  std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
-  const double median = std::abs(sorted[sorted.size() / 2]);
-  const double worst = std::abs(sorted.back());
-  const auto [low, high] = std::minmax_element(errorsMs.begin(), errorsMs.end());
-  std::printf("  N = %4d ms, %-22s median |error| %6.3f ms, worst %6.3f ms (errors from %+.3f to %+.3f)\n", waitMs,
-              clock, median, worst, *low, *high);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("SDL_AUDIODRIVER", "disk");
   QCoreApplication app(argc, argv);
   TManualRig folder;
+  QTemporaryDir driverFolder(DiskDriverFolder(folder.dir.path()) + "/bench_engine_gap-XXXXXX");
   std::printf("gap heard after waiting N ms from the successful report (SDL disk driver, real-time pace, %d gaps each)\n",
               kGaps);
   for (int waitMs : {0, 500, 2000}) {
-    const TRun run = RunGaps(waitMs, folder.dir.path());
+    const TRun run = RunGaps(waitMs, driverFolder.path());
     if (static_cast<int>(run.gaps.size()) != kGaps) {
       std::printf("  N = %d: found %zu gaps in the written file, expected %d\n", waitMs, run.gaps.size(), kGaps);
       return 1;
     }
-    std::vector<double> heard, atNominal;
+    std::vector<TGapError> heard, atNominal;
     for (const TGap& gap : run.gaps) {
-      heard.push_back(gap.heardMs - waitMs);
-      atNominal.push_back(1000.0 * gap.frames / run.rate - waitMs);
+      heard.push_back({gap.heardMs - waitMs, gap.stallMs});
+      atNominal.push_back({1000.0 * gap.frames / run.rate - waitMs, gap.stallMs});
     }
-    std::printf("  N = %4d ms: the driver consumed %.1f frames/s on average (nominal %d)\n", waitMs,
+    std::printf("N = %d ms: the driver consumed %.1f frames/s on average (nominal %d)\n", waitMs,
                 run.framesPerSecond, run.rate);
-    Print(waitMs, "heard (driver's clock):", heard);
-    Print(waitMs, "frames at nominal rate:", atNominal);
+    PrintGapErrors("heard (driver's clock):", heard);
+    PrintGapErrors("frames at nominal rate:", atNominal);
   }
   return 0;
 }

@@ -17,11 +17,13 @@
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
 #include "support/callback_clock.h"
+#include "support/gap_report.h"
 #include "playback/gap_clock.h"
 #include "support/scripted_messages.h"
 #include "support/sound_segments.h"
 #include "widgets/list_box.h"
 #include <sndfile.h>
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include "widgets/directory_list_box.h"
@@ -75,16 +77,6 @@ std::vector<TBlock> FindTones(const std::vector<float>& samples, int channels) {
   return blocks;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double Worst(const std::vector<double>& values) {
-  return *std::max_element(values.begin(), values.end(),
-                           [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-}
-
 void RunList(TFormMain& form, int interval) {
   form.SpinInterval->setValue(interval);
   form.ListSong->SetItemIndex(0);
@@ -97,7 +89,7 @@ void RunList(TFormMain& form, int interval) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir folder;
+  QTemporaryDir folder(DiskDriverFolder(QDir::tempPath()) + "/bench_playlist_gap-XXXXXX");
   folder.setAutoRemove(std::getenv("BENCH_KEEP") == nullptr);
   const QString raw = folder.path() + "/output.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -138,11 +130,10 @@ int main(int argc, char** argv) {
     std::printf("found %zu tones in the output, expected %zu\n", tones.size(), std::size(kIntervals) * kSongs);
     return 1;
   }
-  std::printf("errors: the gap as the driver's callbacks timed it, minus the interval (the gap in frames\n"
-              "at the nominal rate, minus the interval, in brackets)\n");
-  std::printf("%10s %6s %24s %24s\n", "interval", "gaps", "median err", "worst err");
+  std::printf("errors: the gap as the driver's callbacks timed it, minus the interval, and the gap in frames\n"
+              "at the nominal rate, minus the interval\n");
   for (size_t run = 0; run < std::size(kIntervals); ++run) {
-    std::vector<double> errors, nominalErrors;
+    std::vector<TGapError> errors, nominalErrors;
     for (int i = 0; i < kSongs; ++i) {
       const TBlock& tone = tones[run * kSongs + i];
       if (tone.song != i) {
@@ -152,11 +143,16 @@ int main(int argc, char** argv) {
       if (i == 0) continue;
       const double gapFrames = tone.start - tones[run * kSongs + i - 1].end;
       const int64_t lastFrame = tones[run * kSongs + i - 1].end;
-      errors.push_back((callbacks.SecondsOf(tone.start) - callbacks.SecondsOf(lastFrame)) * 1000.0 - kIntervals[run]);
-      nominalErrors.push_back(gapFrames * 1000.0 / rate - kIntervals[run]);
+      const double endSeconds = callbacks.SecondsOf(lastFrame), startSeconds = callbacks.SecondsOf(tone.start);
+      const double stallMs =
+          std::max(callbacks.LongestStallMs(endSeconds - kStallReachSeconds, endSeconds),
+                   callbacks.LongestStallMs(startSeconds - kStallReachSeconds, startSeconds));
+      errors.push_back({(startSeconds - endSeconds) * 1000.0 - kIntervals[run], stallMs});
+      nominalErrors.push_back({gapFrames * 1000.0 / rate - kIntervals[run], stallMs});
     }
-    std::printf("%7d ms %6zu %+9.3f ms (%+8.3f) %+9.3f ms (%+8.3f)\n", kIntervals[run], errors.size(), Median(errors),
-                Median(nominalErrors), Worst(errors), Worst(nominalErrors));
+    std::printf("interval %d ms, %zu gaps\n", kIntervals[run], errors.size());
+    PrintGapErrors("heard (driver's clock):", errors);
+    PrintGapErrors("frames at nominal rate:", nominalErrors);
   }
   return 0;
 }

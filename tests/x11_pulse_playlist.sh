@@ -10,25 +10,9 @@ program=$1
 artifacts=$2
 find_sounds=$3
 mkdir -p "$artifacts"
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/songs"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  pulseaudio --kill 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-pulseaudio -D -n --exit-idle-time=-1 --log-target=file:"$artifacts/pulse_playlist_server.log" \
-  --load="module-null-sink sink_name=ci" --load="module-native-protocol-unix auth-anonymous=1" </dev/null
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null
-# An idle null sink starts a new stream late and records short; keep it busy.
-pacat --playback --raw --latency-msec=20 </dev/zero &
-pids+=($!)
+source "$(dirname "$0")/pulse/private_server.sh"
+start_private_server ci "$artifacts/pulse_playlist_server.log"
+mkdir -p "$work/songs"
 sleep 2.5
 
 # Tones of 0.6, 0.8 and 1.0 s: whole cycles of 500 Hz, so each starts and

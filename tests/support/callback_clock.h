@@ -47,6 +47,23 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
     const double slope = (n * sft - sf * st) / (n * sff - sf * sf);
     return fStarts[k].seconds + (st - slope * sf) / n;
   }
+  // The most, in ms, that a callback with a start in [fromSeconds,
+  // toSeconds] came later than the typical interval after the one before:
+  // the driver stalling there, which sets every later frame that much later
+  // and moves a sound placed before it by as much.
+  double LongestStallMs(double fromSeconds, double toSeconds) const {
+    const size_t count = fCount.load();
+    if (count < 2) return 0;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < count; ++i) intervals.push_back(fStarts[i].seconds - fStarts[i - 1].seconds);
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    const double typical = intervals[intervals.size() / 2];
+    double longest = 0;
+    for (size_t i = 1; i < count; ++i)
+      if (fStarts[i].seconds >= fromSeconds && fStarts[i].seconds <= toSeconds)
+        longest = std::max(longest, fStarts[i].seconds - fStarts[i - 1].seconds - typical);
+    return 1000.0 * longest;
+  }
   double FramesPerSecond() const {
     const size_t count = fCount.load();
     return static_cast<double>(fStarts[count - 1].frame - fStarts[0].frame) /

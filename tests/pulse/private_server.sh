@@ -1,0 +1,28 @@
+# Sourced by scripts that need a sound server of their own: a PulseAudio
+# server with one null sink, in a fresh folder, stopped with everything the
+# script started when the script exits.
+#   start_private_server SINK LOG   sets `work` (a scratch folder, removed at
+#                                   exit), starts the server and a keep-alive
+#                                   stream; append other pids to `pids`
+start_private_server() {
+  local sink=$1 log=$2
+  work=$(mktemp -d)
+  export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+  mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  pids=()
+  trap stop_private_server EXIT
+  pulseaudio -D -n --exit-idle-time=-1 --log-target=file:"$log" \
+    --load="module-null-sink sink_name=$sink" --load="module-native-protocol-unix auth-anonymous=1" </dev/null
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl info >/dev/null
+  # An idle null sink starts a new stream late and records short; keep it busy.
+  pacat --playback --raw --latency-msec=20 </dev/zero &
+  pids+=($!)
+}
+
+stop_private_server() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  pulseaudio --kill 2>/dev/null || true
+  rm -rf "$work"
+}
