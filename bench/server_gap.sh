@@ -18,3 +18,5 @@ sleep 0.3
 kill -INT "$recorder"
 wait "$recorder" || true
 "$player" analyse "$work/events.txt" "$work/recording.wav"
+# BENCH_KEEP=FOLDER keeps the recording and the times of the reports and plays.
+if [ -n "${BENCH_KEEP:-}" ]; then cp "$work/events.txt" "$work/recording.wav" "$BENCH_KEEP"/; fi

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace {
 using TClock = std::chrono::steady_clock;
@@ -32,6 +33,8 @@ constexpr int kGapsEach = 15;
 constexpr int kToneMs = 300;
 // Quiet shorter than this inside a tone is a dropout of the server, not a gap.
 constexpr double kShortestGapMs = 100;
+// A tone within this of its length came through whole.
+constexpr double kWholeToneMs = 5;
 
 double NowMs() { return std::chrono::duration<double, std::milli>(TClock::now().time_since_epoch()).count(); }
 
@@ -58,23 +61,26 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
 
   TMediaPlayer player(engine);
   QEventLoop loop;
+  // The first tone only starts the server's stream, which a server may
+  // begin late and then catch up on; the runs follow it.
+  bool warmingUp = true;
   size_t run = 0;
   int played = 0;
   auto playNext = [&] {
     player.Close();
     player.FileName = song;
     player.Open();
-    out << "P " << QString::number(NowMs(), 'f', 3) << "\n";
+    if (!warmingUp) out << "P " << QString::number(NowMs(), 'f', 3) << "\n";
     player.Play();
     ++played;
   };
   QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
     if (player.NotifyValue() != nvSuccessful) return;
     const auto reported = TClock::now();
-    out << "R " << QString::number(NowMs(), 'f', 3) << "\n";
-    if (played == kGapsEach + 1) {
+    if (!warmingUp) out << "R " << QString::number(NowMs(), 'f', 3) << "\n";
+    if (warmingUp || played == kGapsEach + 1) {
       // A pause longer than any gap tells the runs apart in the recording.
-      if (++run == waits.size()) return loop.quit();
+      if (!std::exchange(warmingUp, false) && ++run == waits.size()) return loop.quit();
       WaitUntil(reported + std::chrono::seconds(3));
       played = 0;
       out << "wait " << waits[run] << "\n";
@@ -83,7 +89,6 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
     WaitUntil(reported + std::chrono::milliseconds(waits[run]));
     playNext();
   });
-  out << "wait " << waits[0] << "\n";
   playNext();
   loop.exec();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -114,34 +119,64 @@ int Analyse(const QString& eventsPath, const QString& recording) {
   const std::vector<float> samples = ReadSamples(recording, channels, rate);
   const auto tones = FindSounds(samples, channels, rate, kSoundThresholdDb, kShortestGapMs);
   const auto pieces = FindSounds(samples, channels, rate);
-  size_t expected = 0;
-  for (const TRun& run : runs) expected += run.plays.size();
+  size_t plays = 0;
+  for (const TRun& run : runs) plays += run.plays.size();
   std::printf("gap heard through the sound server after waiting N ms from the successful report (%zu tones of %d ms)\n",
-              expected, kToneMs);
-  if (tones.size() != expected) {
-    std::printf("  found %zu tones in the recording, expected %zu\n", tones.size(), expected);
+              plays, kToneMs);
+  std::printf("  dropouts (quiet under %.0f ms inside a tone): %zu\n", kShortestGapMs, pieces.size() - tones.size());
+  if (tones.empty() || runs.empty() || runs[0].plays.empty()) {
+    std::printf("  no tone in the recording\n");
     return 1;
   }
-  std::printf("  dropouts (quiet under %.0f ms inside a tone): %zu\n", kShortestGapMs, pieces.size() - tones.size());
-  // Where each tone starts in the recording against when its play was
-  // called: its slope is how far the server's sample clock runs from the
-  // steady clock.
+  // A play's tone is the one that starts nearest to where the last tone
+  // found puts it; a tone the server cut or stretched is left out, with the
+  // gaps on either side of it. The first tone found is the one that lets
+  // the most tones be found after it.
+  double offset = 0;
+  auto toneOf = [&](double playMs) -> const TSoundSegment* {
+    const TSoundSegment* nearest = nullptr;
+    for (const TSoundSegment& tone : tones)
+      if (!nearest || std::fabs(tone.startMs - playMs - offset) < std::fabs(nearest->startMs - playMs - offset))
+        nearest = &tone;
+    const bool whole = std::fabs(nearest->DurationMs() - kToneMs) < kWholeToneMs;
+    if (!whole || std::fabs(nearest->startMs - playMs - offset) > kShortestGapMs / 2) return nullptr;
+    offset = nearest->startMs - playMs;
+    return nearest;
+  };
+  auto tonesFoundFrom = [&](double firstOffset) {
+    offset = firstOffset;
+    size_t found = 0;
+    for (const TRun& run : runs)
+      for (double play : run.plays) found += toneOf(play) != nullptr;
+    return found;
+  };
+  double bestOffset = 0;
+  size_t mostFound = 0;
+  for (const TSoundSegment& tone : tones)
+    if (const size_t found = tonesFoundFrom(tone.startMs - runs[0].plays[0]); found > mostFound)
+      mostFound = found, bestOffset = tone.startMs - runs[0].plays[0];
+  offset = bestOffset;
   std::vector<double> x, y;
-  size_t tone = 0;
+  size_t damaged = 0;
   for (const TRun& run : runs) {
     std::vector<TGapError> errors;
-    for (size_t i = 0; i < run.plays.size(); ++i, ++tone) {
-      x.push_back(run.plays[i]);
-      y.push_back(tones[tone].startMs - run.plays[i]);
-      if (i > 0) errors.push_back({tones[tone].startMs - tones[tone - 1].endMs - run.waitMs, 0});
+    const TSoundSegment* previous = nullptr;
+    for (double play : run.plays) {
+      const TSoundSegment* tone = toneOf(play);
+      if (!tone) ++damaged;
+      if (tone) x.push_back(play), y.push_back(tone->startMs - play);
+      if (tone && previous) errors.push_back({tone->startMs - previous->endMs - run.waitMs, 0});
+      previous = tone;
     }
-    PrintGapErrors(QString("N = %1 ms:").arg(run.waitMs, 4).toLocal8Bit().constData(), errors, false);
+    PrintGapErrors(QString("N = %1 ms, %2 gaps:").arg(run.waitMs, 4).arg(errors.size()).toLocal8Bit().constData(),
+                   errors, false);
   }
+  std::printf("  tones the server cut, stretched or moved (left out with their gaps): %zu\n", damaged);
   double mx = 0, my = 0;
   for (size_t i = 0; i < x.size(); ++i) mx += x[i] / x.size(), my += y[i] / y.size();
   double sxy = 0, sxx = 0;
   for (size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
-  std::printf("  the server's sample clock against the steady clock: %+.0f ppm\n", 1e6 * sxy / sxx);
+  if (sxx > 0) std::printf("  tone starts in the recording against their plays: %+.0f ppm\n", 1e6 * sxy / sxx);
   return 0;
 }
 }  // namespace
