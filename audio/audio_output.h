@@ -23,6 +23,9 @@ class TOutputClient {
 
 class TAudioOutput {
  public:
+  // Ends the callbacks: Render may run until the destructor returns, never
+  // after. An output that wraps another destroys the wrapped one before
+  // anything its own Render uses.
   virtual ~TAudioOutput() = default;
   // Opens the device for `client`, not yet rendering; throws
   // std::runtime_error when there is no device (a later call tries again).

@@ -88,9 +88,11 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   void FeedVoices() override {}
   void PostDueEnds() override {}
 
-  TSdlOutput fSdl;
   TOutputClient* fClient = nullptr;
   std::vector<TStart> fStarts;
   std::atomic<size_t> fCount{0};
   int64_t fFrames = 0;
+  // Last, so that it is destroyed first: SDL calls Render until the device
+  // is closed, and Render writes to the members above.
+  TSdlOutput fSdl;
 };
