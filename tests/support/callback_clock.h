@@ -66,6 +66,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   }
   double FramesPerSecond() const {
     const size_t count = fCount.load();
+    if (count < 2) return 0;
     return static_cast<double>(fStarts[count - 1].frame - fStarts[0].frame) /
            (fStarts[count - 1].seconds - fStarts[0].seconds);
   }
