@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "belvorin: %s\n", problem.toLocal8Bit().constData());
     return 1;
   }
+  auto output = std::make_unique<TSdlOutput>();  // before Qt starts its threads
   TApplication application(argc, argv);
 
-  TAudioEngine engine(std::make_unique<TSdlOutput>());
+  TAudioEngine engine(std::move(output));
   TQtMessages messages;
   TSteadyGapClock gapClock;
   TFormMain form(engine, messages, gapClock);

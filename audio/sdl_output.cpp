@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -23,11 +24,20 @@ Uint16 PowerOfTwoFramesNear(int rate, int ms) {
   return static_cast<Uint16>(frames);
 }
 constexpr int kMaxChannels = 8;
+// What a PulseAudio server (or PipeWire in its place) keeps queued of our
+// stream. SDL asks for one callback's worth, about 10 ms, which a busy
+// desktop drains now and then: each time the listener hears a dropout and
+// every later frame comes that much late. 40 ms rides over such stalls.
+// The extra latency is the same for every song and so leaves the gap alone.
+// A PULSE_LATENCY_MSEC the user set wins.
+constexpr const char* kServerLatencyMs = "40";
 
 [[noreturn]] void ThrowNoOutput() {
   throw std::runtime_error(std::string("No sound output available: ") + SDL_GetError());
 }
 }  // namespace
+
+TSdlOutput::TSdlOutput() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0); }
 
 TSdlOutput::~TSdlOutput() {
   if (fDevice) SDL_CloseAudioDevice(fDevice);

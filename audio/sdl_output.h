@@ -7,7 +7,9 @@
 // at the device's own rate, opened once and kept open until destruction.
 class TSdlOutput : public TAudioOutput {
  public:
-  TSdlOutput() = default;
+  // Sets the process's environment for the sound server's client library:
+  // construct it before other threads start.
+  TSdlOutput();
   ~TSdlOutput() override;
   TSdlOutput(const TSdlOutput&) = delete;
   TSdlOutput& operator=(const TSdlOutput&) = delete;

@@ -119,6 +119,23 @@ class TestEngineSdl : public QObject {
       QCOMPARE(player.Mode(), mpStopped);
     }
   }
+
+  // The sound server's queue for our stream: 40 ms unless the user chose.
+  void ServerLatencyIsSetUnlessTheUserChoseOne_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("not set") << QByteArray() << QByteArray("40");
+    QTest::newRow("set by the user") << QByteArray("120") << QByteArray("120");
+  }
+  void ServerLatencyIsSetUnlessTheUserChoseOne() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    if (before.isNull()) qunsetenv("PULSE_LATENCY_MSEC");
+    else qputenv("PULSE_LATENCY_MSEC", before);
+    TSdlOutput output;
+    QCOMPARE(qgetenv("PULSE_LATENCY_MSEC"), after);
+    qunsetenv("PULSE_LATENCY_MSEC");
+  }
 };
 
 QTEST_GUILESS_MAIN(TestEngineSdl)
