@@ -12,11 +12,13 @@ sleep 1
 parecord --device=bench.monitor --file-format=wav "$work/recording.wav" &
 recorder=$!
 pids+=($recorder)
-sleep 0.3
-SDL_AUDIODRIVER=pulseaudio "$player" play "$work/events.txt" 500 2000 2>/dev/null
+# A recording settles within its first second or so.
+sleep 2
+SDL_AUDIODRIVER=pulseaudio "$player" play "$work/events.txt" 500 2000 2>"${PLAYER_LOG:-/dev/null}"
 sleep 0.3
 kill -INT "$recorder"
 wait "$recorder" || true
 "$player" analyse "$work/events.txt" "$work/recording.wav"
-# BENCH_KEEP=FOLDER keeps the recording and the times of the reports and plays.
+# BENCH_KEEP=FOLDER keeps the recording and the times of the reports and plays;
+# PLAYER_LOG=FILE keeps what the player wrote to its standard error.
 if [ -n "${BENCH_KEEP:-}" ]; then cp "$work/events.txt" "$work/recording.wav" "$BENCH_KEEP"/; fi
