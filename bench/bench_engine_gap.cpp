@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     std::printf("N = %d ms: the driver consumed %.1f frames/s on average (nominal %d)\n", waitMs,
                 run.framesPerSecond, run.rate);
     PrintGapErrors("heard (driver's clock):", heard);
-    PrintGapErrors("frames at nominal rate:", atNominal);
+    PrintGapErrors("frames at nominal rate:", atNominal, false);
   }
   return 0;
 }

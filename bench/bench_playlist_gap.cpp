@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     }
     std::printf("interval %d ms, %zu gaps\n", kIntervals[run], errors.size());
     PrintGapErrors("heard (driver's clock):", errors);
-    PrintGapErrors("frames at nominal rate:", nominalErrors);
+    PrintGapErrors("frames at nominal rate:", nominalErrors, false);
   }
   return 0;
 }
