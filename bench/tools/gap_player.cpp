@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <chrono>
 #include <cmath>
@@ -50,13 +51,13 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
     return 1;
   }
   QTextStream out(&events);
-  TManualRig folder;  // only its folder: the engine below is the real one
+  QTemporaryDir folder;
   TAudioEngine engine(std::make_unique<TSdlOutput>());
   engine.Start();
   TToneSpec tone = ToneOf(kToneMs, engine.Format().rate, engine.Format().channels);
   tone.frequency = engine.Format().rate / 100.0;  // whole cycles: silent at both ends
   tone.frames -= tone.frames % 100;
-  const QString song = folder.PathOf("tone.wav");
+  const QString song = folder.filePath("tone.wav");
   WriteTone(song, tone);
 
   TMediaPlayer player(engine);
