@@ -10,6 +10,7 @@
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
 #include "playback/media_player.h"
+#include "support/callback_clock.h"
 #include "support/gap_report.h"
 #include "support/sound_fixtures.h"
 #include "support/sound_segments.h"
@@ -32,6 +33,8 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int kGapsEach = 15;
 constexpr int kToneMs = 300;
+// The output's pace is taken from this long after its first callback.
+constexpr double kSettleSeconds = 2;
 // Quiet shorter than this inside a tone is a dropout of the server, not a gap.
 constexpr double kShortestGapMs = 100;
 // A tone within this of its length came through whole.
@@ -52,7 +55,9 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   }
   QTextStream out(&events);
   QTemporaryDir folder;
-  TAudioEngine engine(std::make_unique<TSdlOutput>());
+  auto output = std::make_unique<TCallbackClock>();
+  const TCallbackClock& callbacks = *output;
+  TAudioEngine engine(std::move(output));
   engine.Start();
   TToneSpec tone = ToneOf(kToneMs, engine.Format().rate, engine.Format().channels);
   tone.frequency = engine.Format().rate / 100.0;  // whole cycles: silent at both ends
@@ -93,6 +98,9 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   playNext();
   loop.exec();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The rate the engine's timeline follows, against the nominal one.
+  out << "pace " << QString::number(callbacks.FramesPerSecond(kSettleSeconds), 'f', 2) << " "
+      << engine.Format().rate << "\n";
   return 0;
 }
 
@@ -109,8 +117,11 @@ int Analyse(const QString& eventsPath, const QString& recording) {
   }
   std::vector<TRun> runs;
   QTextStream in(&events);
+  double pace = 0;
+  int nominal = 0;
   for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
     const QStringList words = line.split(' ');
+    if (words.size() == 3 && words[0] == "pace") pace = words[1].toDouble(), nominal = words[2].toInt();
     if (words.size() != 2) continue;
     if (words[0] == "wait") runs.push_back({words[1].toInt(), {}, {}});
     else if (!runs.empty() && words[0] == "R") runs.back().reports.push_back(words[1].toDouble());
@@ -157,26 +168,38 @@ int Analyse(const QString& eventsPath, const QString& recording) {
     if (const size_t found = tonesFoundFrom(tone.startMs - runs[0].plays[0]); found > mostFound)
       mostFound = found, bestOffset = tone.startMs - runs[0].plays[0];
   offset = bestOffset;
+  // The recording counts the server's samples at its nominal rate; a
+  // software sink's clock may run off the steady clock the program waits
+  // on, by as much as the output's callbacks show it consuming.
+  const double serverMsPerSteadyMs = pace > 0 && nominal > 0 ? pace / nominal : 1;
   std::vector<double> x, y;
   size_t damaged = 0;
   for (const TRun& run : runs) {
-    std::vector<TGapError> errors;
+    std::vector<TGapError> atPace, atNominal;
     const TSoundSegment* previous = nullptr;
     for (double play : run.plays) {
       const TSoundSegment* tone = toneOf(play);
       if (!tone) ++damaged;
       if (tone) x.push_back(play), y.push_back(tone->startMs - play);
-      if (tone && previous) errors.push_back({tone->startMs - previous->endMs - run.waitMs, 0});
+      if (tone && previous) {
+        const double recordedMs = tone->startMs - previous->endMs;
+        atPace.push_back({recordedMs / serverMsPerSteadyMs - run.waitMs, 0});
+        atNominal.push_back({recordedMs - run.waitMs, 0});
+      }
       previous = tone;
     }
-    PrintGapErrors(QString("N = %1 ms, %2 gaps:").arg(run.waitMs, 4).arg(errors.size()).toLocal8Bit().constData(),
-                   errors, false);
+    std::printf("  N = %d ms, %zu gaps\n", run.waitMs, atPace.size());
+    PrintGapErrors("  at the server's pace:", atPace, false);
+    PrintGapErrors("  at its nominal rate: ", atNominal, false);
   }
   std::printf("  tones the server cut, stretched or moved (left out with their gaps): %zu\n", damaged);
   double mx = 0, my = 0;
   for (size_t i = 0; i < x.size(); ++i) mx += x[i] / x.size(), my += y[i] / y.size();
   double sxy = 0, sxx = 0;
   for (size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
+  if (nominal > 0)
+    std::printf("  the output's callbacks consumed %.2f frames per second of the steady clock (nominal %d: %+.0f ppm)\n",
+                pace, nominal, 1e6 * (pace / nominal - 1));
   if (sxx > 0) std::printf("  tone starts in the recording against their plays: %+.0f ppm\n", 1e6 * sxy / sxx);
   return 0;
 }

@@ -64,11 +64,15 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
         longest = std::max(longest, fStarts[i].seconds - fStarts[i - 1].seconds - typical);
     return 1000.0 * longest;
   }
-  double FramesPerSecond() const {
+  // The driver's average pace, from the first callback at least
+  // `settleSeconds` after the first one (a stream may start with a burst).
+  double FramesPerSecond(double settleSeconds = 0) const {
     const size_t count = fCount.load();
-    if (count < 2) return 0;
-    return static_cast<double>(fStarts[count - 1].frame - fStarts[0].frame) /
-           (fStarts[count - 1].seconds - fStarts[0].seconds);
+    size_t first = 0;
+    while (first < count && fStarts[first].seconds - fStarts[0].seconds < settleSeconds) ++first;
+    if (count < first + 2) return 0;
+    return static_cast<double>(fStarts[count - 1].frame - fStarts[first].frame) /
+           (fStarts[count - 1].seconds - fStarts[first].seconds);
   }
 
  private:
