@@ -35,9 +35,9 @@ void PrintGapErrors(const char* label, const std::vector<TGapError>& gaps, bool 
   std::printf("  %s median |error| %6.3f ms, worst %6.3f ms (from %+.3f to %+.3f)\n", label, MedianAbs(all),
               WorstAbs(all), *low, *high);
   if (!stallsKnown) return;
-  std::printf("    %zu of %zu gaps had the driver stall over %.0f ms just before an edge (longest %.1f ms);"
+  std::printf("    %zu of %zu gaps had the driver stall over %.0f ms within %.0f ms before an edge (longest %.1f ms);"
               " worst of the other %zu: %.3f ms\n",
-              all.size() - calm.size(), all.size(), kCountedStallMs, longestStall, calm.size(), WorstAbs(calm));
+              all.size() - calm.size(), all.size(), kCountedStallMs, 1000 * kStallReachSeconds, longestStall, calm.size(), WorstAbs(calm));
 }
 
 QString DiskDriverFolder(const QString& fallback) {

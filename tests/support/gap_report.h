@@ -1,23 +1,26 @@
 #pragma once
 // How the gap benchmarks summarise their gaps: the error of each gap heard
 // against the interval waited, beside how long the output driver stalled
-// just before one of the gap's edges. SDL's disk driver paces itself by
-// sleeping, so a stall of the machine there sets every later frame later;
-// a sound placed in the tens of milliseconds before such a stall is moved
-// by it, which no engine can undo.
+// in the stretch before one of the gap's edges. SDL's disk driver paces
+// itself by sleeping, so a stall of the machine sets every later frame
+// later: a sound placed in the tens of milliseconds before the stall moves
+// by all of it, and one placed while the engine's timeline is still taking
+// the step in moves by what remains of it.
 #include <QString>
 #include <vector>
 
 struct TGapError {
   double errorMs;  // gap heard minus the interval
-  double stallMs;  // the driver's longest stall just before either edge
+  double stallMs;  // the driver's longest stall within reach of either edge
 };
 
 // A stall above this is counted as one.
 constexpr double kCountedStallMs = 1.0;
 // How long before an edge a stall can move it: the distance at which the
-// engine places a command, and the callback that renders it.
-constexpr double kStallReachSeconds = 0.05;
+// engine places a command, and the time the engine's timeline, a 2 Hz loop,
+// takes to take in a step of the driver's clock (under a tenth is left
+// after 300 ms).
+constexpr double kStallReachSeconds = 0.3;
 
 // Median and worst |error| and their span; with `stallsKnown`, also the
 // worst of the gaps that no stall touched.
