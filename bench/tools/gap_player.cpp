@@ -9,6 +9,7 @@
 //                                  prints each N's gap heard minus N
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
+#include "playback/gap_clock.h"
 #include "playback/media_player.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
@@ -24,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <thread>
 #include <utility>
 
@@ -41,11 +41,6 @@ constexpr double kShortestGapMs = 100;
 constexpr double kWholeToneMs = 5;
 
 double NowMs() { return std::chrono::duration<double, std::milli>(TClock::now().time_since_epoch()).count(); }
-
-void WaitUntil(TClock::time_point deadline) {
-  std::this_thread::sleep_until(deadline - std::chrono::milliseconds(2));
-  while (TClock::now() < deadline) {}
-}
 
 int Play(const QString& eventsPath, const std::vector<int>& waits) {
   QFile events(eventsPath);
@@ -66,6 +61,8 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   WriteTone(song, tone);
 
   TMediaPlayer player(engine);
+  // The wait the song list itself uses between songs.
+  TSteadyGapClock gapClock;
   QEventLoop loop;
   // The first tone only starts the server's stream, which a server may
   // begin late and then catch up on; the runs follow it.
@@ -82,17 +79,17 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   };
   QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
     if (player.NotifyValue() != nvSuccessful) return;
-    const auto reported = TClock::now();
+    const auto reported = gapClock.Now();
     if (!warmingUp) out << "R " << QString::number(NowMs(), 'f', 3) << "\n";
     if (warmingUp || played == kGapsEach + 1) {
       // A pause longer than any gap tells the runs apart in the recording.
       if (!std::exchange(warmingUp, false) && ++run == waits.size()) return loop.quit();
-      WaitUntil(reported + std::chrono::seconds(3));
+      gapClock.WaitUntil(reported + std::chrono::seconds(3));
       played = 0;
       out << "wait " << waits[run] << "\n";
       return playNext();
     }
-    WaitUntil(reported + std::chrono::milliseconds(waits[run]));
+    gapClock.WaitUntil(reported + std::chrono::milliseconds(waits[run]));
     playNext();
   });
   playNext();
@@ -106,7 +103,7 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
 
 struct TRun {
   int waitMs = 0;
-  std::vector<double> reports, plays;
+  std::vector<double> plays;
 };
 
 int Analyse(const QString& eventsPath, const QString& recording) {
@@ -123,8 +120,7 @@ int Analyse(const QString& eventsPath, const QString& recording) {
     const QStringList words = line.split(' ');
     if (words.size() == 3 && words[0] == "pace") pace = words[1].toDouble(), nominal = words[2].toInt();
     if (words.size() != 2) continue;
-    if (words[0] == "wait") runs.push_back({words[1].toInt(), {}, {}});
-    else if (!runs.empty() && words[0] == "R") runs.back().reports.push_back(words[1].toDouble());
+    if (words[0] == "wait") runs.push_back({words[1].toInt(), {}});
     else if (!runs.empty() && words[0] == "P") runs.back().plays.push_back(words[1].toDouble());
   }
   int channels = 0, rate = 0;
