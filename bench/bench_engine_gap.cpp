@@ -125,8 +125,7 @@ TRun RunGaps(int waitMs, const QString& folder) {
     silences = Silences(written, channels, toneFrames);
     for (const auto& [end, start] : silences) {
       const double endSeconds = clock.SecondsOf(end), startSeconds = clock.SecondsOf(start);
-      const double stallMs = std::max(clock.LongestStallMs(endSeconds - kStallReachSeconds, endSeconds),
-                                      clock.LongestStallMs(startSeconds - kStallReachSeconds, startSeconds));
+      const double stallMs = clock.LongestStallBeforeMs(endSeconds, startSeconds, kStallReachSeconds);
       run.gaps.push_back({start - end, 1000.0 * (startSeconds - endSeconds), stallMs});
     }
     run.framesPerSecond = clock.FramesPerSecond();

@@ -144,9 +144,7 @@ int main(int argc, char** argv) {
       const double gapFrames = tone.start - tones[run * kSongs + i - 1].end;
       const int64_t lastFrame = tones[run * kSongs + i - 1].end;
       const double endSeconds = callbacks.SecondsOf(lastFrame), startSeconds = callbacks.SecondsOf(tone.start);
-      const double stallMs =
-          std::max(callbacks.LongestStallMs(endSeconds - kStallReachSeconds, endSeconds),
-                   callbacks.LongestStallMs(startSeconds - kStallReachSeconds, startSeconds));
+      const double stallMs = callbacks.LongestStallBeforeMs(endSeconds, startSeconds, kStallReachSeconds);
       errors.push_back({(startSeconds - endSeconds) * 1000.0 - kIntervals[run], stallMs});
       nominalErrors.push_back({gapFrames * 1000.0 / rate - kIntervals[run], stallMs});
     }

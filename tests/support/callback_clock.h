@@ -47,20 +47,22 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
     const double slope = (n * sft - sf * st) / (n * sff - sf * sf);
     return fStarts[k].seconds + (st - slope * sf) / n;
   }
-  // The most, in ms, that a callback with a start in [fromSeconds,
-  // toSeconds] came later than the typical interval after the one before:
-  // the driver stalling there, which sets every later frame that much later
-  // and moves a sound placed before it by as much.
-  double LongestStallMs(double fromSeconds, double toSeconds) const {
+  // The most, in ms, that a callback with a start in the `reachSeconds`
+  // before `endSeconds` or before `startSeconds` (a gap's two edges) came
+  // later than the typical interval after the one before: the driver
+  // stalling there, which sets every later frame that much later and moves
+  // a sound placed before it.
+  double LongestStallBeforeMs(double endSeconds, double startSeconds, double reachSeconds) const {
     const size_t count = fCount.load();
     if (count < 2) return 0;
     std::vector<double> intervals;
     for (size_t i = 1; i < count; ++i) intervals.push_back(fStarts[i].seconds - fStarts[i - 1].seconds);
     std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
     const double typical = intervals[intervals.size() / 2];
+    auto within = [reachSeconds](double t, double edge) { return t >= edge - reachSeconds && t <= edge; };
     double longest = 0;
     for (size_t i = 1; i < count; ++i)
-      if (fStarts[i].seconds >= fromSeconds && fStarts[i].seconds <= toSeconds)
+      if (within(fStarts[i].seconds, endSeconds) || within(fStarts[i].seconds, startSeconds))
         longest = std::max(longest, fStarts[i].seconds - fStarts[i - 1].seconds - typical);
     return 1000.0 * longest;
   }
