@@ -14,6 +14,15 @@ constexpr int64_t kLockingCallbacks = 100;
 // A callback this far off its predicted time means the device stalled or
 // skipped: start the timeline over rather than drift towards it.
 constexpr double kRestartBuffers = 4.0;
+// A callback later than this, once the loop has locked, may be the device
+// falling behind for good (a sleeping driver whose sleep overran). It is if
+// the next callbacks come at least that late, give or take the tolerance.
+// A device that instead makes a late callback up, with the next ones early,
+// runs on a clock of its own (a sound server, a sound card) that a late
+// callback does not move: from then on its callbacks are left to the loop.
+constexpr double kStepNs = 1e6;
+constexpr double kStepToleranceNs = 0.5e6;
+constexpr int kStepCallbacks = 3;  // the late one and two after it
 
 double Nanoseconds(TDeviceTimeline::TClock::time_point t) {
   return std::chrono::duration<double, std::nano>(t.time_since_epoch()).count();
@@ -29,6 +38,25 @@ void TDeviceTimeline::Restart(int64_t frame, double now) noexcept {
   fFrame = frame;
   fTime = now;
   fNsPerFrame = fNominalNsPerFrame;
+  fStep.reset();
+}
+
+bool TDeviceTimeline::TakeInStep(int64_t frame, double now) noexcept {
+  TStepCandidate& step = *fStep;
+  const double lateness = now - (step.nanoseconds + static_cast<double>(frame - step.frame) * step.nanosecondsPerFrame);
+  if (lateness < step.lateness - kStepToleranceNs) {
+    fMakesUpLateness = true;
+    fStep.reset();
+    return false;
+  }
+  step.latenessSum += lateness;
+  if (++step.callbacks < kStepCallbacks) return false;
+  // The device keeps its rate; only its phase moved.
+  fTime = now - lateness + step.latenessSum / step.callbacks;
+  fNsPerFrame = step.nanosecondsPerFrame;
+  fFrame = frame;
+  fStep.reset();
+  return true;
 }
 
 void TDeviceTimeline::OnCallback(int64_t frame, TClock::time_point time) noexcept {
@@ -39,11 +67,15 @@ void TDeviceTimeline::OnCallback(int64_t frame, TClock::time_point time) noexcep
     const double frames = static_cast<double>(frame - fFrame);
     const double predicted = fTime + frames * fNsPerFrame;
     const double error = now - predicted;
+    const bool locked = fCallbacks >= kLockingCallbacks;
     if (std::abs(error) > kRestartBuffers * fBufferNs) {
       Restart(frame, now);
+    } else if (fStep && TakeInStep(frame, now)) {
+      ++fCallbacks;
     } else {
+      if (!fStep && !fMakesUpLateness && locked && error > kStepNs) fStep = TStepCandidate{fFrame, fTime, fNsPerFrame, error, error, 1};
       // Second-order loop (F. Adriaensen, "Using a DLL to filter time").
-      const double bandwidth = fCallbacks < kLockingCallbacks ? kLockingBandwidthHz : kSteadyBandwidthHz;
+      const double bandwidth = locked ? kSteadyBandwidthHz : kLockingBandwidthHz;
       const double omega = 2 * std::numbers::pi * bandwidth * frames * fNsPerFrame * 1e-9;
       fTime = predicted + std::numbers::sqrt2 * omega * error;
       fNsPerFrame += omega * omega * error / frames;

@@ -4,6 +4,7 @@
 // read back for drivers whose clock is not the nominal rate (SDL's disk
 // driver sleeps a buffer's time after each write and so runs off it).
 #include "audio/sdl_output.h"
+#include "support/gap_report.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,13 +29,24 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
 
   // The steady-clock time, in seconds, at which device frame `frame` sounds:
   // a straight line through the callbacks around it, so that one callback's
-  // late wake-up does not count as the driver's clock.
+  // late wake-up does not count as the driver's clock. A stall sets every
+  // later frame later, so the line stops at one: on either side of a stall
+  // the driver keeps a different time.
   double SecondsOf(int64_t frame) const {
     const size_t count = fCount.load();
     size_t k = 0;
     while (k + 1 < count && fStarts[k + 1].frame <= frame) ++k;
-    const size_t from = k > kFitCallbacks ? k - kFitCallbacks : 0;
-    const size_t to = std::min(count, k + kFitCallbacks + 1);
+    const double typical = TypicalIntervalSeconds();
+    auto stallsBefore = [&](size_t i) {
+      return fStarts[i].seconds - fStarts[i - 1].seconds > typical + kCountedStallMs / 1000;
+    };
+    size_t from = k, to = k + 1;
+    while (from > 0 && k - from < kFitCallbacks && !stallsBefore(from)) --from;
+    while (to < count && to - k <= kFitCallbacks && !stallsBefore(to)) ++to;
+    if (to - from < 2) {
+      const double framesPerSecond = count > 1 ? static_cast<double>(fStarts[1].frame - fStarts[0].frame) / typical : 1;
+      return fStarts[k].seconds + static_cast<double>(frame - fStarts[k].frame) / framesPerSecond;
+    }
     double sf = 0, st = 0, sff = 0, sft = 0;
     for (size_t i = from; i < to; ++i) {
       const double f = static_cast<double>(fStarts[i].frame - frame), t = fStarts[i].seconds - fStarts[k].seconds;
@@ -55,10 +67,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   double LongestStallBeforeMs(double endSeconds, double startSeconds, double reachSeconds) const {
     const size_t count = fCount.load();
     if (count < 2) return 0;
-    std::vector<double> intervals;
-    for (size_t i = 1; i < count; ++i) intervals.push_back(fStarts[i].seconds - fStarts[i - 1].seconds);
-    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
-    const double typical = intervals[intervals.size() / 2];
+    const double typical = TypicalIntervalSeconds();
     auto within = [reachSeconds](double t, double edge) { return t >= edge - reachSeconds && t <= edge; };
     double longest = 0;
     for (size_t i = 1; i < count; ++i)
@@ -78,6 +87,16 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   }
 
  private:
+  // The median time between two callbacks.
+  double TypicalIntervalSeconds() const {
+    const size_t count = fCount.load();
+    if (count < 2) return 0;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < count; ++i) intervals.push_back(fStarts[i].seconds - fStarts[i - 1].seconds);
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    return intervals[intervals.size() / 2];
+  }
+
   struct TStart {
     int64_t frame;
     double seconds;

@@ -17,10 +17,9 @@ struct TGapError {
 // A stall above this is counted as one.
 constexpr double kCountedStallMs = 1.0;
 // How long before an edge a stall can move it: the distance at which the
-// engine places a command, and the time the engine's timeline, a 2 Hz loop,
-// takes to take in a step of the driver's clock (under a tenth is left
-// after 300 ms).
-constexpr double kStallReachSeconds = 0.3;
+// engine places a command (about 30 ms), and the three callbacks its
+// timeline takes to take in a step of a sleeping driver's clock.
+constexpr double kStallReachSeconds = 0.07;
 
 // Median and worst |error| and their span; with `stallsKnown`, also the
 // worst of the gaps that no stall touched.

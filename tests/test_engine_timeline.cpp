@@ -1,0 +1,146 @@
+// The device timeline against callback patterns of real drivers: how far
+// the time it gives a frame is from when that frame is really played.
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "audio/device_timeline.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBufferFrames = 512;
+constexpr double kNominalPeriodMs = 1000.0 * kBufferFrames / kRate;
+// SDL's disk and dummy drivers sleep a whole number of milliseconds per
+// buffer and so run a few percent fast; the timeline must follow that.
+constexpr double kSleepingPeriodMs = 10.19;
+// Sleeps overrun a little, always late.
+constexpr double kSleepOverrunMs = 0.2;
+// Long enough for the loop to have locked and narrowed.
+constexpr int kEventCallback = 400;
+constexpr int kCallbacks = 800;
+
+enum class TPattern {
+  kSleeping,          // a sleeping driver, nothing else
+  kStep5,             // its sleep overruns by 5 ms once: every later buffer is that late
+  kStep2,             // the same by 2 ms
+  kLateOnce,          // one callback 5 ms late, the next back on time
+  kServerSawtooth,    // a sound server: five short intervals (6/7 period), one long (12/7)
+  kServerBursts,      // three callbacks at once, then a pause of three periods
+  kStall,             // a stall of 60 ms, beyond what the loop follows
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TPattern)
+
+namespace {
+
+struct TCallbackTimes {
+  double periodMs;
+  double observedMs;  // when the callback ran
+  double heardMs;     // when its first frame is really played
+};
+
+// The times of callback k. The played times are the device's steady pace,
+// shifted only by a step that the device never makes up.
+TCallbackTimes TimesOf(TPattern pattern, int k, std::mt19937& random) {
+  std::uniform_real_distribution<double> overrun(0.0, kSleepOverrunMs);
+  const double jitter = overrun(random);
+  const double meanOverrun = kSleepOverrunMs / 2;
+  const bool after = k >= kEventCallback;
+  auto sleeping = [&](double stepMs) {
+    const double line = k * kSleepingPeriodMs + (after ? stepMs : 0.0);
+    return TCallbackTimes{kSleepingPeriodMs, line + jitter, line + meanOverrun};
+  };
+  switch (pattern) {
+    case TPattern::kSleeping: return sleeping(0);
+    case TPattern::kStep5: return sleeping(5);
+    case TPattern::kStep2: return sleeping(2);
+    case TPattern::kStall: return sleeping(60);
+    case TPattern::kLateOnce: {
+      TCallbackTimes times = sleeping(0);
+      if (k == kEventCallback) times.observedMs += 5;
+      return times;
+    }
+    case TPattern::kServerSawtooth: {
+      // Early by 0..5/7 of a period, 5/14 on average.
+      const double line = k * kNominalPeriodMs;
+      const double early = (k % 6) * kNominalPeriodMs / 7;
+      return {kNominalPeriodMs, line - early + jitter, line - 5 * kNominalPeriodMs / 14 + meanOverrun};
+    }
+    case TPattern::kServerBursts: {
+      const double line = k * kNominalPeriodMs;
+      const double early = (k % 3) * kNominalPeriodMs;
+      return {kNominalPeriodMs, line - early + jitter, line - kNominalPeriodMs + meanOverrun};
+    }
+  }
+  return {};
+}
+
+double ErrorMs(const TDeviceTimeline& timeline, int64_t frame, double heardMs) {
+  const auto time = timeline.TimeOf(static_cast<double>(frame));
+  return std::chrono::duration<double, std::milli>(time->time_since_epoch()).count() - heardMs;
+}
+
+}  // namespace
+
+class TestEngineTimeline : public QObject {
+  Q_OBJECT
+ private slots:
+  // From `from` callbacks after the event on, the timeline must stay within
+  // `boundMs` of what is played; before the event, once locked, too.
+  void followsTheDevice_data() {
+    QTest::addColumn<TPattern>("pattern");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<double>("boundMs");
+    QTest::newRow("sleeping driver, a few percent fast") << TPattern::kSleeping << 0 << 0.3;
+    QTest::newRow("a 5 ms step, taken in within three callbacks") << TPattern::kStep5 << 2 << 0.3;
+    QTest::newRow("a 2 ms step, taken in within three callbacks") << TPattern::kStep2 << 2 << 0.3;
+    QTest::newRow("one late callback made up is no step") << TPattern::kLateOnce << 0 << 1.0;
+    QTest::newRow("a server's sawtooth is no step") << TPattern::kServerSawtooth << 0 << 1.0;
+    QTest::newRow("a server's bursts are no step") << TPattern::kServerBursts << 0 << 2.0;
+    QTest::newRow("a long stall starts the timeline over") << TPattern::kStall << 1 << 0.5;
+  }
+  void followsTheDevice() {
+    QFETCH(TPattern, pattern);
+    QFETCH(int, from);
+    QFETCH(double, boundMs);
+    TDeviceTimeline timeline(kRate, kBufferFrames);
+    std::mt19937 random(7);
+    double worstBefore = 0, worstAfter = 0;
+    int worstAt = 0;
+    for (int k = 0; k < kCallbacks; ++k) {
+      const TCallbackTimes times = TimesOf(pattern, k, random);
+      const auto at = std::chrono::duration_cast<TDeviceTimeline::TClock::duration>(
+          std::chrono::duration<double, std::milli>(times.observedMs));
+      const int64_t frame = int64_t{k} * kBufferFrames;
+      timeline.OnCallback(frame, TDeviceTimeline::TClock::time_point(at));
+      const double error = std::abs(ErrorMs(timeline, frame, times.heardMs));
+      if (k >= kEventCallback - 100 && k < kEventCallback) worstBefore = std::max(worstBefore, error);
+      if (k >= kEventCallback + from && error > worstAfter) {
+        worstAfter = error;
+        worstAt = k - kEventCallback;
+      }
+    }
+    QVERIFY2(worstBefore <= boundMs, qPrintable(QString("%1 ms off before the event").arg(worstBefore)));
+    QVERIFY2(worstAfter <= boundMs,
+             qPrintable(QString("%1 ms off, %2 callbacks after the event").arg(worstAfter).arg(worstAt)));
+  }
+
+  void givesFrameAndTimeOfOneLine() {
+    TDeviceTimeline timeline(kRate, kBufferFrames);
+    QVERIFY(!timeline.FrameAt(TDeviceTimeline::TClock::now()));
+    QVERIFY(!timeline.TimeOf(0));
+    const auto start = TDeviceTimeline::TClock::now();
+    for (int k = 0; k < 50; ++k)
+      timeline.OnCallback(int64_t{k} * kBufferFrames,
+                          start + std::chrono::microseconds(std::llround(k * kNominalPeriodMs * 1000)));
+    const double frame = 123456.5;
+    QVERIFY(std::abs(*timeline.FrameAt(*timeline.TimeOf(frame)) - frame) < 0.01);
+  }
+};
+
+QTEST_APPLESS_MAIN(TestEngineTimeline)
+#include "test_engine_timeline.moc"
