@@ -1,7 +1,7 @@
 #include "audio/sound_file.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "audio/file_reader.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -24,10 +24,8 @@ QString CleanLibraryMessage(const char* message) {
   return text;
 }
 
-QString WhyOpenFailed(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isDir()) return "Is a directory";
-  if (info.exists() && info.size() == 0) return "The file is empty";
+QString WhyNotASound(const TFileReader& reader) {
+  if (reader.Size() == 0) return "The file is empty";
   return CleanLibraryMessage(sf_strerror(nullptr));
 }
 
@@ -51,10 +49,11 @@ QString FormatName(int format) {
 
 std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) {
   if (path.isEmpty()) throw std::runtime_error("No sound file named: the file name is empty");
+  std::unique_ptr<TFileReader> reader = OpenReader(path);
   SF_INFO info{};
-  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-  if (!file) ThrowFor(path, WhyOpenFailed(path));
-  std::unique_ptr<TSoundFile> opened(new TSoundFile(path, file, info));
+  SNDFILE* file = reader->OpenSound(info);
+  if (!file) ThrowFor(path, WhyNotASound(*reader));
+  std::unique_ptr<TSoundFile> opened(new TSoundFile(path, std::move(reader), file, info));
   if (info.samplerate <= 0) ThrowFor(path, "The file names no sample rate");
   if (info.frames == SF_COUNT_MAX) opened->CountFrames();
   if (kinds == kWavFamily && !IsWavFamily(info.format))
@@ -64,8 +63,15 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   return opened;
 }
 
-TSoundFile::TSoundFile(const QString& path, SNDFILE* file, const SF_INFO& info)
-    : fPath(path), fFile(file), fInfo(info) {}
+std::unique_ptr<TFileReader> TSoundFile::OpenReader(const QString& path) {
+  QString whyNot;
+  std::unique_ptr<TFileReader> reader = TFileReader::Open(path, whyNot);
+  if (!reader) ThrowFor(path, whyNot);
+  return reader;
+}
+
+TSoundFile::TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& info)
+    : fPath(path), fReader(std::move(reader)), fFile(file), fInfo(info) {}
 
 TSoundFile::~TSoundFile() { sf_close(fFile); }
 
@@ -80,11 +86,13 @@ void TSoundFile::CountFrames() {
   fInfo.frames = frames;
   if (sf_seek(fFile, 0, SEEK_SET) != 0) {
     // Not seekable: start over from a fresh open.
+    std::unique_ptr<TFileReader> reader = OpenReader(fPath);
     SF_INFO info{};
-    SNDFILE* again = sf_open(QFile::encodeName(fPath).constData(), SFM_READ, &info);
-    if (!again) ThrowFor(fPath, WhyOpenFailed(fPath));
+    SNDFILE* again = reader->OpenSound(info);
+    if (!again) ThrowFor(fPath, WhyNotASound(*reader));
     sf_close(fFile);
     fFile = again;
+    fReader = std::move(reader);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <sndfile.h>
 
+class TFileReader;
+
 class TSoundFile {
  public:
   // What the file must be for Open to accept it.
@@ -30,10 +32,12 @@ class TSoundFile {
   int Read(float* out, int frames);
 
  private:
-  TSoundFile(const QString& path, SNDFILE* file, const SF_INFO& info);
+  TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& info);
+  static std::unique_ptr<TFileReader> OpenReader(const QString& path);
   void CountFrames();
 
   QString fPath;
+  std::unique_ptr<TFileReader> fReader;  // destroyed after fFile is closed
   SNDFILE* fFile;
   SF_INFO fInfo;
 };

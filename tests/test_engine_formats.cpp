@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 constexpr int kToneMs = 300;
@@ -109,13 +110,15 @@ class TestEngineFormats : public QObject {
 
   void RefusesBadFiles_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");  // "<folder>" for a folder, "<none>" for no file
+    QTest::addColumn<QByteArray>("content");  // "<folder>", "<pipe>", "<none>" for no file
     QTest::addColumn<int>("deviceType");
     QTest::addColumn<QString>("reason");
     const QByteArray wavHeader("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00", 20);
     QTest::newRow("missing file") << "missing.wav" << QByteArray("<none>") << int{dtAutoSelect}
                                   << "No such file or directory";
     QTest::newRow("folder") << "folder.wav" << QByteArray("<folder>") << int{dtAutoSelect} << "Is a directory";
+    QTest::newRow("named pipe, no writer") << "pipe.wav" << QByteArray("<pipe>") << int{dtAutoSelect}
+                                           << "Not a regular file";
     QTest::newRow("empty path") << "" << QByteArray("<none>") << int{dtAutoSelect} << "the file name is empty";
     QTest::newRow("text named .wav") << "notes.wav" << QByteArray("these are not sounds\n") << int{dtAutoSelect}
                                      << "Format not recognised";
@@ -135,6 +138,8 @@ class TestEngineFormats : public QObject {
     const QString path = name.isEmpty() ? QString() : rig.PathOf(name);
     if (content == "<folder>")
       QVERIFY(QDir().mkdir(path));
+    else if (content == "<pipe>")
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (content == "<flac>")
       WriteTone(path, ToneOf(100, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     else if (content == "<ten channels>")

@@ -1,0 +1,89 @@
+#include "audio/file_reader.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+TFileReader& ReaderOf(void* user) { return *static_cast<TFileReader*>(user); }
+}  // namespace
+
+SF_VIRTUAL_IO TFileReader::fVirtualIo = {
+    [](void* user) -> sf_count_t { return ReaderOf(user).Size(); },
+    [](sf_count_t offset, int whence, void* user) -> sf_count_t { return ReaderOf(user).Seek(offset, whence); },
+    [](void* out, sf_count_t count, void* user) -> sf_count_t {
+      return ReaderOf(user).Read(static_cast<char*>(out), count);
+    },
+    [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },  // read only
+    [](void* user) -> sf_count_t { return ReaderOf(user).fPosition; },
+};
+
+std::unique_ptr<TFileReader> TFileReader::Open(const QString& path, QString& whyNot) {
+  // Not blocking: a named pipe would otherwise wait for a writer.
+  const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    whyNot = QString::fromLocal8Bit(std::strerror(errno));
+    return nullptr;
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0)
+    whyNot = QString::fromLocal8Bit(std::strerror(errno));
+  else if (S_ISDIR(status.st_mode))
+    whyNot = QString::fromLocal8Bit(std::strerror(EISDIR));
+  else if (!S_ISREG(status.st_mode))
+    whyNot = QStringLiteral("Not a regular file");
+  if (!whyNot.isEmpty()) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::unique_ptr<TFileReader>(new TFileReader(descriptor, status.st_size));
+}
+
+TFileReader::TFileReader(int descriptor, int64_t size) : fDescriptor(descriptor), fSize(size) {}
+
+TFileReader::~TFileReader() { ::close(fDescriptor); }
+
+SNDFILE* TFileReader::OpenSound(SF_INFO& info) { return sf_open_virtual(&fVirtualIo, SFM_READ, &info, this); }
+
+int64_t TFileReader::Seek(int64_t offset, int whence) {
+  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? fPosition : fSize;
+  if (base + offset < 0) return -1;
+  fPosition = base + offset;
+  return fPosition;
+}
+
+// From the buffer where it holds the bytes asked for; reads too large for
+// it go straight to the file.
+int64_t TFileReader::Read(char* out, int64_t count) {
+  int64_t done = 0;
+  while (count > 0) {
+    if (fPosition >= fBufferStart && fPosition < fBufferEnd) {
+      const int64_t taken = std::min(count, fBufferEnd - fPosition);
+      std::memcpy(out, fBuffer.data() + (fPosition - fBufferStart), static_cast<size_t>(taken));
+      out += taken;
+      count -= taken;
+      done += taken;
+      fPosition += taken;
+      continue;
+    }
+    const bool direct = count >= static_cast<int64_t>(fBuffer.size());
+    char* into = direct ? out : fBuffer.data();
+    const ssize_t read = ::pread(fDescriptor, into, direct ? static_cast<size_t>(count) : fBuffer.size(), fPosition);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;  // the end, or a read error: what was read is what plays
+    if (direct) {
+      out += read;
+      count -= read;
+      done += read;
+      fPosition += read;
+    } else {
+      fBufferStart = fPosition;
+      fBufferEnd = fPosition + read;
+    }
+  }
+  return done;
+}
