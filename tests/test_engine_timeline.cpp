@@ -29,6 +29,7 @@ enum class TPattern {
   kServerSawtooth,    // a sound server: five short intervals (6/7 period), one long (12/7)
   kServerBursts,      // three callbacks at once, then a pause of three periods
   kStall,             // a stall of 60 ms, beyond what the loop follows
+  kServerStart,       // a server filling its queue: four callbacks at once, then its pace
 };
 
 }  // namespace
@@ -70,6 +71,10 @@ TCallbackTimes TimesOf(TPattern pattern, int k, std::mt19937& random) {
       const double early = (k % 6) * kNominalPeriodMs / 7;
       return {kNominalPeriodMs, line - early + jitter, line - 5 * kNominalPeriodMs / 14 + meanOverrun};
     }
+    case TPattern::kServerStart: {
+      const double line = std::max(k - 3, 0) * kNominalPeriodMs;
+      return {kNominalPeriodMs, line + jitter, line + meanOverrun};
+    }
     case TPattern::kServerBursts: {
       const double line = k * kNominalPeriodMs;
       const double early = (k % 3) * kNominalPeriodMs;
@@ -90,23 +95,27 @@ class TestEngineTimeline : public QObject {
   Q_OBJECT
  private slots:
   // From `from` callbacks after the event on, the timeline must stay within
-  // `boundMs` of what is played; before the event, once locked, too.
+  // `boundMs` of what is played; before the event, from callback
+  // `settledBy` on, too.
   void followsTheDevice_data() {
     QTest::addColumn<TPattern>("pattern");
     QTest::addColumn<int>("from");
     QTest::addColumn<double>("boundMs");
-    QTest::newRow("sleeping driver, a few percent fast") << TPattern::kSleeping << 0 << 0.3;
-    QTest::newRow("a 5 ms step, taken in within three callbacks") << TPattern::kStep5 << 2 << 0.3;
-    QTest::newRow("a 2 ms step, taken in within three callbacks") << TPattern::kStep2 << 2 << 0.3;
-    QTest::newRow("one late callback made up is no step") << TPattern::kLateOnce << 0 << 1.0;
-    QTest::newRow("a server's sawtooth is no step") << TPattern::kServerSawtooth << 0 << 1.0;
-    QTest::newRow("a server's bursts are no step") << TPattern::kServerBursts << 0 << 2.0;
-    QTest::newRow("a long stall starts the timeline over") << TPattern::kStall << 1 << 0.5;
+    QTest::addColumn<int>("settledBy");
+    QTest::newRow("sleeping driver, a few percent fast") << TPattern::kSleeping << 0 << 0.3 << 300;
+    QTest::newRow("a 5 ms step, taken in within three callbacks") << TPattern::kStep5 << 2 << 0.3 << 300;
+    QTest::newRow("a 2 ms step, taken in within three callbacks") << TPattern::kStep2 << 2 << 0.3 << 300;
+    QTest::newRow("one late callback made up is no step") << TPattern::kLateOnce << 0 << 1.0 << 300;
+    QTest::newRow("a server's sawtooth is no step") << TPattern::kServerSawtooth << 0 << 1.0 << 300;
+    QTest::newRow("a server's bursts are no step") << TPattern::kServerBursts << 0 << 2.0 << 300;
+    QTest::newRow("a long stall starts the timeline over") << TPattern::kStall << 1 << 0.5 << 300;
+    QTest::newRow("a server filling its queue at the start") << TPattern::kServerStart << 0 << 0.3 << 15;
   }
   void followsTheDevice() {
     QFETCH(TPattern, pattern);
     QFETCH(int, from);
     QFETCH(double, boundMs);
+    QFETCH(int, settledBy);
     TDeviceTimeline timeline(kRate, kBufferFrames);
     std::mt19937 random(7);
     double worstBefore = 0, worstAfter = 0;
@@ -118,7 +127,7 @@ class TestEngineTimeline : public QObject {
       const int64_t frame = int64_t{k} * kBufferFrames;
       timeline.OnCallback(frame, TDeviceTimeline::TClock::time_point(at));
       const double error = std::abs(ErrorMs(timeline, frame, times.heardMs));
-      if (k >= kEventCallback - 100 && k < kEventCallback) worstBefore = std::max(worstBefore, error);
+      if (k >= settledBy && k < kEventCallback) worstBefore = std::max(worstBefore, error);
       if (k >= kEventCallback + from && error > worstAfter) {
         worstAfter = error;
         worstAt = k - kEventCallback;
