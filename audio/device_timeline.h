@@ -1,7 +1,8 @@
 #pragma once
 // Where the device's frames fall on the steady clock. The audio thread feeds
-// in the time of each callback; a delay-locked loop filters out the
-// callbacks' scheduling jitter and follows the device clock's drift. A
+// in the time of each callback; a line fitted through the first ones, then
+// a delay-locked loop, filter out the callbacks' scheduling jitter and
+// follow the device clock's drift. A
 // driver that paces itself by sleeping falls behind for good when a sleep
 // overruns; such a step is taken in within a few callbacks rather than over
 // the loop's settling time. Any thread can then ask which frame is being rendered at a
@@ -33,9 +34,23 @@ class TDeviceTimeline {
   std::optional<TAnchor> Read() const;
   void Publish(const TAnchor& anchor) noexcept;
   void Restart(int64_t frame, double now) noexcept;
-  // Whether the callbacks since a late one confirm that the device fell
-  // behind for good; if so, moves the timeline onto the new phase.
-  bool TakeInStep(int64_t frame, double now) noexcept;
+  // Takes one more callback into the line fitted since the restart.
+  void Fit(int64_t frame, double now) noexcept;
+  // What the callbacks since a late one tell: nothing yet, that it was made
+  // up (a late wake-up), or that the device fell behind for good.
+  enum class TStepVerdict { kNone, kPending, kMadeUp, kStep };
+  TStepVerdict JudgeStep(int64_t frame, double now) noexcept;
+  // One step of the loop towards this callback.
+  void Follow(int64_t frame, double now) noexcept;
+
+  // Sums of the least-squares line through the callbacks since a restart,
+  // in frames and nanoseconds from its first one.
+  struct TFit {
+    int64_t firstFrame = 0;
+    double firstNs = 0;
+    int64_t count = 0;
+    double sumF = 0, sumT = 0, sumFF = 0, sumFT = 0;
+  };
 
   // A late callback that may be the start of a step, with the timeline as
   // it stood before it.
@@ -46,6 +61,7 @@ class TDeviceTimeline {
     double lateness;     // of the late callback
     double latenessSum;  // of it and those after it
     int callbacks;
+    double steppedTime;  // of the callback that confirmed the step, on the new phase
   };
 
   const double fNominalNsPerFrame;
@@ -53,12 +69,15 @@ class TDeviceTimeline {
 
   // Audio thread only.
   bool fRunning = false;
-  int64_t fCallbacks = 0;
+  bool fFilling = false;         // no callback has come at the device's pace yet
+  double fLastCallbackNs = 0;
+  int64_t fCallbacks = 0;        // since the restart
+  TFit fFit;
   int64_t fFrame = 0;      // frame of the last callback
   double fTime = 0;        // its filtered time
   double fNsPerFrame = 0;  // filtered length of a frame
   std::optional<TStepCandidate> fStep;
-  bool fMakesUpLateness = false;  // the device has caught up after a late callback
+  bool fMakesUpLateness = false;  // the device has caught up after a late callback: it has a clock of its own
 
   // Published for readers: a sequence lock over three atomics.
   std::atomic<uint32_t> fSequence{0};

@@ -26,7 +26,7 @@ enum class TPattern {
   kStep5,             // its sleep overruns by 5 ms once: every later buffer is that late
   kStep2,             // the same by 2 ms
   kLateOnce,          // one callback 5 ms late, the next back on time
-  kServerSawtooth,    // a sound server: five short intervals (6/7 period), one long (12/7)
+  kServerSawtooth,    // a sound server: seven short intervals (8/9 period), one double (16/9)
   kServerBursts,      // three callbacks at once, then a pause of three periods
   kStall,             // a stall of 60 ms, beyond what the loop follows
   kServerStart,       // a server filling its queue: four callbacks at once, then its pace
@@ -66,10 +66,11 @@ TCallbackTimes TimesOf(TPattern pattern, int k, std::mt19937& random) {
       return times;
     }
     case TPattern::kServerSawtooth: {
-      // Early by 0..5/7 of a period, 5/14 on average.
+      // As SDL's PulseAudio output gives them: early by 0..7/9 of a period,
+      // 7/18 on average.
       const double line = k * kNominalPeriodMs;
-      const double early = (k % 6) * kNominalPeriodMs / 7;
-      return {kNominalPeriodMs, line - early + jitter, line - 5 * kNominalPeriodMs / 14 + meanOverrun};
+      const double early = (k % 8) * kNominalPeriodMs / 9;
+      return {kNominalPeriodMs, line - early + jitter, line - 7 * kNominalPeriodMs / 18 + meanOverrun};
     }
     case TPattern::kServerStart: {
       const double line = std::max(k - 3, 0) * kNominalPeriodMs;
@@ -106,8 +107,8 @@ class TestEngineTimeline : public QObject {
     QTest::newRow("a 5 ms step, taken in within three callbacks") << TPattern::kStep5 << 2 << 0.3 << 300;
     QTest::newRow("a 2 ms step, taken in within three callbacks") << TPattern::kStep2 << 2 << 0.3 << 300;
     QTest::newRow("one late callback made up is no step") << TPattern::kLateOnce << 0 << 1.0 << 300;
-    QTest::newRow("a server's sawtooth is no step") << TPattern::kServerSawtooth << 0 << 1.0 << 300;
-    QTest::newRow("a server's bursts are no step") << TPattern::kServerBursts << 0 << 2.0 << 300;
+    QTest::newRow("a server's sawtooth, from the start, is no step and barely followed") << TPattern::kServerSawtooth << 0 << 0.5 << 64;
+    QTest::newRow("a server's bursts are no step, and barely followed") << TPattern::kServerBursts << 0 << 0.5 << 300;
     QTest::newRow("a long stall starts the timeline over") << TPattern::kStall << 1 << 0.5 << 300;
     QTest::newRow("a server filling its queue at the start") << TPattern::kServerStart << 0 << 0.3 << 15;
   }

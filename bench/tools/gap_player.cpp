@@ -185,6 +185,9 @@ int Analyse(const QString& eventsPath, const QString& recording) {
       previous = tone;
     }
     std::printf("  N = %d ms, %zu gaps\n", run.waitMs, atPace.size());
+    std::printf("    in order, at the server's pace (ms):");
+    for (const TGapError& gap : atPace) std::printf(" %+.2f", gap.errorMs);
+    std::printf("\n");
     PrintGapErrors("  at the server's pace:", atPace, false);
     PrintGapErrors("  at its nominal rate: ", atNominal, false);
   }
