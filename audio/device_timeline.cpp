@@ -33,6 +33,9 @@ constexpr double kFillingBuffers = 0.5;
 constexpr double kStepNs = 1e6;
 constexpr double kStepToleranceNs = 0.5e6;
 constexpr int kStepCallbacks = 3;  // the late one and two after it
+// Lateness is judged against a line through at least this many callbacks;
+// one through fewer may be off by more than the tolerance.
+constexpr int64_t kJudgedFromCallbacks = 16;
 // How far off the nominal rate a fitted line may be; beyond, the fit has
 // too few callbacks to tell.
 constexpr double kMostRateOff = 0.25;
@@ -113,7 +116,8 @@ void TDeviceTimeline::OnCallback(int64_t frame, TClock::time_point time) noexcep
   if (verdict == TStepVerdict::kMadeUp) fMakesUpLateness = true;
   const std::optional<TStepCandidate> step = fStep;
   if (verdict == TStepVerdict::kMadeUp || verdict == TStepVerdict::kStep) fStep.reset();
-  if (!fStep && verdict == TStepVerdict::kNone && !fMakesUpLateness && error > kStepNs)
+  if (!fStep && verdict == TStepVerdict::kNone && !fMakesUpLateness && fCallbacks >= kJudgedFromCallbacks &&
+      error > kStepNs)
     fStep = TStepCandidate{fFrame, fTime, fNsPerFrame, error, error, 1, 0};
 
   if (fCallbacks < kLockingCallbacks) {

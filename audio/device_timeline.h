@@ -2,11 +2,12 @@
 // Where the device's frames fall on the steady clock. The audio thread feeds
 // in the time of each callback; a line fitted through the first ones, then
 // a delay-locked loop, filter out the callbacks' scheduling jitter and
-// follow the device clock's drift. A
-// driver that paces itself by sleeping falls behind for good when a sleep
-// overruns; such a step is taken in within a few callbacks rather than over
-// the loop's settling time. Any thread can then ask which frame is being rendered at a
-// moment, and when a frame will be.
+// follow the device clock's drift. Two kinds of device are told apart by
+// what follows a late callback: a driver that paces itself by sleeping
+// falls behind for good, and the timeline takes that step in within a few
+// callbacks; a device on a clock of its own (a sound server, a sound card)
+// makes it up, and is followed by a narrow loop. Any thread can then ask
+// which frame is being rendered at a moment, and when a frame will be.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
