@@ -37,6 +37,10 @@ constexpr int kNearDeadlineBuffers = 4;
 // Timer slack of the notifier thread: it must wake when asked, not up to
 // the default 50 µs later.
 constexpr unsigned long kNotifierTimerSlackNs = 1000;
+// A thread asked to wake at a moment may wake milliseconds late on a busy or
+// virtual machine; the notifier wakes this long before an end is due and
+// polls the clock for the rest.
+constexpr auto kPolledBeforeDue = std::chrono::milliseconds(2);
 }  // namespace
 
 TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output)
@@ -213,16 +217,23 @@ void TAudioEngine::ForgetReleasedLocked() {
   std::erase_if(fVoices, [](const std::shared_ptr<TVoice>& voice) { return voice->IsReleased(); });
 }
 
-TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked() const {
-  const auto now = TClock::now();
-  auto deadline = now + kNotifierRecheck;
+std::optional<TAudioEngine::TClock::time_point> TAudioEngine::NextDueLocked() const {
+  std::optional<TClock::time_point> next;
   for (const auto& watch : fWatches) {
     const auto end = watch.voice->EndFrame();
     if (!end || *end > watch.voice->StopFrame()) continue;
     // Command time reaches the end when the rendering reaches end - margin.
     const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames - ReportLeadFrames()));
-    deadline = std::min(deadline, due.value_or(now + std::chrono::milliseconds(1)));
+    const auto at = due.value_or(TClock::now() + std::chrono::milliseconds(1));
+    if (!next || at < *next) next = at;
   }
+  return next;
+}
+
+TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked(std::optional<TClock::time_point> due) const {
+  const auto now = TClock::now();
+  auto deadline = now + kNotifierRecheck;
+  if (due) deadline = std::min(deadline, *due - kPolledBeforeDue);
   // Each callback moves the timeline a little: close to a deadline, look
   // again after every callback rather than trust the one computed before.
   const auto buffer = std::chrono::nanoseconds(int64_t{1'000'000'000} * fFormat.bufferFrames / fFormat.rate);
@@ -244,6 +255,13 @@ void TAudioEngine::RunNotifier() {
   while (!fQuit) {
     PostDueEndsLocked();
     ForgetReleasedLocked();
-    fNotifierWake.wait_until(lock, NextDeadlineLocked());
+    const auto due = NextDueLocked();
+    if (due && *due > TClock::now() && *due - TClock::now() <= kPolledBeforeDue) {
+      lock.unlock();
+      while (TClock::now() < *due && !fQuit) std::this_thread::yield();
+      lock.lock();
+      continue;
+    }
+    fNotifierWake.wait_until(lock, NextDeadlineLocked(due));
   }
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -87,7 +88,10 @@ class TAudioEngine : private TOutputClient {
   void FeedLocked();
   void PostDueEndsLocked();
   void ForgetReleasedLocked();
-  TClock::time_point NextDeadlineLocked() const;
+  // When the next watched end is due, and when the notifier should look
+  // again before it.
+  std::optional<TClock::time_point> NextDueLocked() const;
+  TClock::time_point NextDeadlineLocked(std::optional<TClock::time_point> due) const;
   void RunFeeder();
   void RunNotifier();
 
