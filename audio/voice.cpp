@@ -10,6 +10,9 @@ namespace {
 constexpr int kRingMs = 500;
 // Frames decoded per read: small enough that a read never holds the feed lock long.
 constexpr int kReadFrames = 2048;
+// Long enough that a cut into a waveform does not click, short enough to
+// pass for the cut itself.
+constexpr int kFadeMs = 5;
 }  // namespace
 
 TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDeviceFormat& device, int64_t startFrame)
@@ -18,6 +21,8 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fFileFrames(file->Frames()),
       fFileRate(file->Rate()),
       fDevice(device),
+      fFadeFrames(std::max(1, device.rate * kFadeMs / 1000)),
+      fFadesIn(fOriginFileFrame > 0),
       fRing(device.rate * kRingMs / 1000, device.channels),
       fFile(std::move(file)),
       fChannelMap(fFile->Channels(), device.channels),
@@ -62,7 +67,10 @@ bool TVoice::Feed(int wantedFrames) {
 void TVoice::StopFeeding() { fFile.reset(); }
 
 bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
-  const int64_t until = std::min(fStop.load(std::memory_order_acquire), fEnd.load(std::memory_order_acquire));
+  const int64_t stop = fStop.load(std::memory_order_acquire);
+  const int64_t end = fEnd.load(std::memory_order_acquire);
+  const bool fadesOut = stop > fStart && stop < end;  // cut short once it sounded
+  const int64_t until = fadesOut ? std::min(stop + fFadeFrames, end) : std::min(stop, end);
   if (first >= until) return true;
   const int64_t from = std::max(first, fStart);
   const int64_t to = std::min(first + frames, until);
@@ -71,8 +79,20 @@ bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
   // are dropped, so the voice keeps to its timeline.
   const int64_t due = from - fStart;
   if (fConsumed < due) fConsumed += fRing.Skip(static_cast<int>(std::min<int64_t>(due - fConsumed, std::numeric_limits<int>::max())));
-  if (fConsumed == due)
-    fConsumed += fRing.MixInto(out + (from - first) * fDevice.channels, static_cast<int>(to - from));
+  if (fConsumed != due) return to >= until;
+  float* into = out + (from - first) * fDevice.channels;
+  const int count = static_cast<int>(to - from);
+  if ((fFadesIn && from < fStart + fFadeFrames) || (fadesOut && to > stop)) {
+    const double fade = static_cast<double>(fFadeFrames);
+    fConsumed += fRing.MixInto(into, count, [&](int i) {
+      const int64_t frame = from + i;
+      double gain = fFadesIn ? std::min(1.0, static_cast<double>(frame - fStart + 1) / fade) : 1.0;
+      if (fadesOut && frame >= stop) gain *= std::max(0.0, 1.0 - static_cast<double>(frame - stop + 1) / fade);
+      return static_cast<float>(gain);
+    });
+  } else {
+    fConsumed += fRing.MixInto(into, count);
+  }
   return to >= until;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // One continuous run of a sound file through the mixer: it sounds from device
 // frame `start` until its file ends or until the frame it is stopped at.
-// Pausing or seeking ends a run; playing on starts a new one.
+// Pausing or seeking ends a run; playing on starts a new one. A run cut
+// short fades out over a few milliseconds from its stop frame, and one that
+// starts inside its file fades in, so that neither clicks; a run from the
+// file's start and a file's own end are played as they are.
 //
 // Threads: the feeding side (Feed, StopFeeding) runs under the engine's feed
 // lock; MixInto runs on the audio thread; the rest is safe anywhere.
@@ -58,6 +61,8 @@ class TVoice {
   const int64_t fFileFrames;
   const int fFileRate;
   const TDeviceFormat fDevice;
+  const int64_t fFadeFrames;
+  const bool fFadesIn;
   TFrameRing fRing;
 
   // Feeding side.

@@ -3,6 +3,7 @@
 #include "support/sound_fixtures.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,17 @@ struct TOnePlayer {
 };
 
 enum TCut { kStop, kStopNotify, kClose, kSeek, kOpen, kPlayAgain, kPauseNotify, kPauseQuiet };
+
+// The largest change from one sample to the next on the left channel: a
+// sine of 441 Hz at amplitude 0.5 changes by at most 0.029 per frame, a cut
+// into it by up to 0.5.
+float LargestStep(const std::vector<float>& heard) {
+  float largest = 0;
+  for (size_t i = 2; i < heard.size(); i += 2) largest = std::max(largest, std::abs(heard[i] - heard[i - 2]));
+  return largest;
+}
+
+enum TCutIntoSound { kCutByStop, kCutByPause, kCutByResume, kCutBySeek };
 }  // namespace
 
 class TestEnginePlayer : public QObject {
@@ -225,6 +237,53 @@ class TestEnginePlayer : public QObject {
     QVERIFY(heard[2 * (firstEnd - 1)] != 0.0f);
     for (int frame = firstEnd; frame <= secondStart; ++frame) QCOMPARE(heard[2 * frame], 0.0f);
     QVERIFY(heard[2 * (secondStart + 1)] != 0.0f);
+  }
+
+  // Stop, pause, resume and a seek while playing cut into the waveform; they
+  // fade over 5 ms instead of clicking, and a resumed or sought run then
+  // plays its file's frames as they are.
+  void CutsIntoTheSoundFade_data() {
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("resumedFileMs");  // where the run after the cut starts in the file, or -1
+    QTest::newRow("stop") << int{kCutByStop} << -1;
+    QTest::newRow("pause") << int{kCutByPause} << -1;
+    QTest::newRow("pause and resume") << int{kCutByResume} << 52;
+    QTest::newRow("seek and play on, as +3 s does") << int{kCutBySeek} << 307;
+  }
+  void CutsIntoTheSoundFade() {
+    QFETCH(int, cut);
+    QFETCH(int, resumedFileMs);
+    TOnePlayer p;
+    const TToneSpec tone = ToneOf(kToneMs);
+    p.player.Play();
+    p.rig.output->Advance(52);  // where the tone is far from a zero crossing
+    int resumedAtMs = 52;
+    switch (cut) {
+      case kCutByStop: p.player.Stop(); break;
+      case kCutByPause: p.player.PauseToggle(); break;
+      case kCutByResume:
+        p.player.PauseToggle();
+        p.rig.output->Advance(20);
+        p.player.PauseToggle();
+        resumedAtMs = 72;
+        break;
+      case kCutBySeek:
+        p.player.Seek(307);
+        p.player.Play();
+        break;
+    }
+    p.rig.output->Advance(30);
+    const std::vector<float> heard = p.rig.output->TakeRendered();
+    QVERIFY2(LargestStep(heard) < 0.04f, qPrintable(QString::number(LargestStep(heard))));
+    const int fadeFrames = 5 * kFramesPerMs;
+    if (resumedFileMs < 0) {
+      for (size_t frame = (52 * kFramesPerMs + fadeFrames); frame < heard.size() / 2; ++frame)
+        QCOMPARE(heard[2 * frame], 0.0f);
+    } else {
+      for (int frame = fadeFrames; frame < 20 * kFramesPerMs; ++frame)
+        QCOMPARE(heard[2 * (resumedAtMs * kFramesPerMs + frame)],
+                 static_cast<float>(ToneSample(tone, resumedFileMs * kFramesPerMs + frame)));
+    }
   }
 
   void TwoPlayersSoundIntoOneMix() {
