@@ -217,23 +217,27 @@ void TAudioEngine::ForgetReleasedLocked() {
   std::erase_if(fVoices, [](const std::shared_ptr<TVoice>& voice) { return voice->IsReleased(); });
 }
 
-std::optional<TAudioEngine::TClock::time_point> TAudioEngine::NextDueLocked() const {
-  std::optional<TClock::time_point> next;
+TAudioEngine::TNextDue TAudioEngine::NextDueLocked() const {
+  TNextDue next;
   for (const auto& watch : fWatches) {
     const auto end = watch.voice->EndFrame();
     if (!end || *end > watch.voice->StopFrame()) continue;
     // Command time reaches the end when the rendering reaches end - margin.
     const auto due = fTimeline->TimeOf(static_cast<double>(*end - fCommandMarginFrames - ReportLeadFrames()));
-    const auto at = due.value_or(TClock::now() + std::chrono::milliseconds(1));
-    if (!next || at < *next) next = at;
+    if (!due)
+      next.untimed = true;
+    else if (!next.at || *due < *next.at)
+      next.at = due;
   }
   return next;
 }
 
-TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked(std::optional<TClock::time_point> due) const {
+TAudioEngine::TClock::time_point TAudioEngine::NextDeadlineLocked(const TNextDue& due) const {
   const auto now = TClock::now();
   auto deadline = now + kNotifierRecheck;
-  if (due) deadline = std::min(deadline, *due - kPolledBeforeDue);
+  if (due.at) deadline = std::min(deadline, *due.at - kPolledBeforeDue);
+  // Before the first callbacks nothing says when an end falls: look again soon.
+  if (due.untimed) deadline = std::min(deadline, now + std::chrono::milliseconds(1));
   // Each callback moves the timeline a little: close to a deadline, look
   // again after every callback rather than trust the one computed before.
   const auto buffer = std::chrono::nanoseconds(int64_t{1'000'000'000} * fFormat.bufferFrames / fFormat.rate);
@@ -255,10 +259,10 @@ void TAudioEngine::RunNotifier() {
   while (!fQuit) {
     PostDueEndsLocked();
     ForgetReleasedLocked();
-    const auto due = NextDueLocked();
-    if (due && *due > TClock::now() && *due - TClock::now() <= kPolledBeforeDue) {
+    const TNextDue due = NextDueLocked();
+    if (due.at && *due.at > TClock::now() && *due.at - TClock::now() <= kPolledBeforeDue) {
       lock.unlock();
-      while (TClock::now() < *due && !fQuit) std::this_thread::yield();
+      while (TClock::now() < *due.at && !fQuit) std::this_thread::yield();
       lock.lock();
       continue;
     }

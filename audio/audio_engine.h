@@ -88,10 +88,15 @@ class TAudioEngine : private TOutputClient {
   void FeedLocked();
   void PostDueEndsLocked();
   void ForgetReleasedLocked();
-  // When the next watched end is due, and when the notifier should look
-  // again before it.
-  std::optional<TClock::time_point> NextDueLocked() const;
-  TClock::time_point NextDeadlineLocked(std::optional<TClock::time_point> due) const;
+  // When the next watched end is due on the timeline, and whether an end
+  // is watched that the timeline cannot place yet; then when the notifier
+  // should look again.
+  struct TNextDue {
+    std::optional<TClock::time_point> at;
+    bool untimed = false;
+  };
+  TNextDue NextDueLocked() const;
+  TClock::time_point NextDeadlineLocked(const TNextDue& due) const;
   void RunFeeder();
   void RunNotifier();
 
