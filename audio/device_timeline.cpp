@@ -29,10 +29,12 @@ constexpr double kFillingBuffers = 0.5;
 // falling behind for good (a sleeping driver whose sleep overran). It is if
 // the next callbacks come at least that late, give or take the tolerance.
 // A device that instead makes a late callback up, with the next ones early,
-// runs on a clock of its own that a late callback does not move.
+// runs on a clock of its own that a late callback does not move; twice, so
+// that one callback misjudged does not decide.
 constexpr double kStepNs = 1e6;
 constexpr double kStepToleranceNs = 0.5e6;
 constexpr int kStepCallbacks = 3;  // the late one and two after it
+constexpr int kMadeUpToTellOwnClock = 2;
 // Lateness is judged against a line through at least this many callbacks;
 // one through fewer may be off by more than the tolerance.
 constexpr int64_t kJudgedFromCallbacks = 16;
@@ -77,6 +79,25 @@ void TDeviceTimeline::Fit(int64_t frame, double now) noexcept {
   ++fCallbacks;
 }
 
+// The device fell behind for good while the line was being fitted: the
+// callbacks before the step are moved onto the new phase, so that the line
+// keeps its rate instead of tilting towards the step.
+void TDeviceTimeline::ShiftFitBefore(const TStepCandidate& step) noexcept {
+  const double shift = step.latenessSum / step.callbacks;
+  fFit.sumT += shift * static_cast<double>(step.fitCount);
+  fFit.sumFT += shift * step.fitSumF;
+}
+
+// A late wake-up, made up since: the line should never have taken it in.
+void TDeviceTimeline::DropFromFit(const TStepCandidate& step) noexcept {
+  const double f = static_cast<double>(step.lateFrame - fFit.firstFrame), t = step.lateNs - fFit.firstNs;
+  --fFit.count;
+  fFit.sumF -= f;
+  fFit.sumT -= t;
+  fFit.sumFF -= f * f;
+  fFit.sumFT -= f * t;
+}
+
 TDeviceTimeline::TStepVerdict TDeviceTimeline::JudgeStep(int64_t frame, double now) noexcept {
   TStepCandidate& step = *fStep;
   const double onOldLine = step.nanoseconds + static_cast<double>(frame - step.frame) * step.nanosecondsPerFrame;
@@ -113,15 +134,16 @@ void TDeviceTimeline::OnCallback(int64_t frame, TClock::time_point time) noexcep
   }
   fFilling = false;
   const TStepVerdict verdict = fStep ? JudgeStep(frame, now) : TStepVerdict::kNone;
-  if (verdict == TStepVerdict::kMadeUp) fMakesUpLateness = true;
+  if (verdict == TStepVerdict::kMadeUp && ++fMadeUpCallbacks >= kMadeUpToTellOwnClock) fMakesUpLateness = true;
   const std::optional<TStepCandidate> step = fStep;
   if (verdict == TStepVerdict::kMadeUp || verdict == TStepVerdict::kStep) fStep.reset();
   if (!fStep && verdict == TStepVerdict::kNone && !fMakesUpLateness && fCallbacks >= kJudgedFromCallbacks &&
       error > kStepNs)
-    fStep = TStepCandidate{fFrame, fTime, fNsPerFrame, error, error, 1, 0};
+    fStep = TStepCandidate{fFrame, fTime, fNsPerFrame, error, error, 1, 0, frame, now, fFit.count, fFit.sumF};
 
   if (fCallbacks < kLockingCallbacks) {
-    // The line takes in a step or a late wake-up as one callback of many.
+    if (verdict == TStepVerdict::kStep) ShiftFitBefore(*step);
+    if (verdict == TStepVerdict::kMadeUp) DropFromFit(*step);
     Fit(frame, now);
   } else if (verdict == TStepVerdict::kStep) {
     // The device keeps its rate; only its phase moved.

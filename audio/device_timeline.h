@@ -63,7 +63,14 @@ class TDeviceTimeline {
     double latenessSum;  // of it and those after it
     int callbacks;
     double steppedTime;  // of the callback that confirmed the step, on the new phase
+    // The late callback itself, and the fitted line's sums before it.
+    int64_t lateFrame;
+    double lateNs;
+    int64_t fitCount;
+    double fitSumF;
   };
+  void ShiftFitBefore(const TStepCandidate& step) noexcept;
+  void DropFromFit(const TStepCandidate& step) noexcept;
 
   const double fNominalNsPerFrame;
   const double fBufferNs;
@@ -78,6 +85,7 @@ class TDeviceTimeline {
   double fTime = 0;        // its filtered time
   double fNsPerFrame = 0;  // filtered length of a frame
   std::optional<TStepCandidate> fStep;
+  int fMadeUpCallbacks = 0;
   bool fMakesUpLateness = false;  // the device has caught up after a late callback: it has a clock of its own
 
   // Published for readers: a sequence lock over three atomics.

@@ -17,7 +17,8 @@ constexpr double kNominalPeriodMs = 1000.0 * kBufferFrames / kRate;
 constexpr double kSleepingPeriodMs = 10.19;
 // Sleeps overrun a little, always late.
 constexpr double kSleepOverrunMs = 0.2;
-// Long enough for the loop to have locked and narrowed.
+// Long enough for the loop to have locked and narrowed; events at other
+// callbacks fall while the first line is being fitted.
 constexpr int kEventCallback = 400;
 constexpr int kCallbacks = 800;
 
@@ -46,11 +47,11 @@ struct TCallbackTimes {
 
 // The times of callback k. The played times are the device's steady pace,
 // shifted only by a step that the device never makes up.
-TCallbackTimes TimesOf(TPattern pattern, int k, std::mt19937& random) {
+TCallbackTimes TimesOf(TPattern pattern, int k, int event, std::mt19937& random) {
   std::uniform_real_distribution<double> overrun(0.0, kSleepOverrunMs);
   const double jitter = overrun(random);
   const double meanOverrun = kSleepOverrunMs / 2;
-  const bool after = k >= kEventCallback;
+  const bool after = k >= event;
   auto sleeping = [&](double stepMs) {
     const double line = k * kSleepingPeriodMs + (after ? stepMs : 0.0);
     return TCallbackTimes{kSleepingPeriodMs, line + jitter, line + meanOverrun};
@@ -62,7 +63,7 @@ TCallbackTimes TimesOf(TPattern pattern, int k, std::mt19937& random) {
     case TPattern::kStall: return sleeping(60);
     case TPattern::kLateOnce: {
       TCallbackTimes times = sleeping(0);
-      if (k == kEventCallback) times.observedMs += 5;
+      if (k == event) times.observedMs += 5;
       return times;
     }
     case TPattern::kServerSawtooth: {
@@ -95,25 +96,30 @@ double ErrorMs(const TDeviceTimeline& timeline, int64_t frame, double heardMs) {
 class TestEngineTimeline : public QObject {
   Q_OBJECT
  private slots:
-  // From `from` callbacks after the event on, the timeline must stay within
-  // `boundMs` of what is played; before the event, from callback
-  // `settledBy` on, too.
+  // From `from` callbacks after the event (at callback `event`) on, the
+  // timeline must stay within `boundMs` of what is played; before the
+  // event, from callback `settledBy` on, too.
   void followsTheDevice_data() {
     QTest::addColumn<TPattern>("pattern");
+    QTest::addColumn<int>("event");
     QTest::addColumn<int>("from");
     QTest::addColumn<double>("boundMs");
     QTest::addColumn<int>("settledBy");
-    QTest::newRow("sleeping driver, a few percent fast") << TPattern::kSleeping << 0 << 0.3 << 300;
-    QTest::newRow("a 5 ms step, taken in within three callbacks") << TPattern::kStep5 << 2 << 0.3 << 300;
-    QTest::newRow("a 2 ms step, taken in within three callbacks") << TPattern::kStep2 << 2 << 0.3 << 300;
-    QTest::newRow("one late callback made up is no step") << TPattern::kLateOnce << 0 << 1.0 << 300;
-    QTest::newRow("a server's sawtooth, from the start, is no step and barely followed") << TPattern::kServerSawtooth << 0 << 0.5 << 64;
-    QTest::newRow("a server's bursts are no step, and barely followed") << TPattern::kServerBursts << 0 << 0.5 << 300;
-    QTest::newRow("a long stall starts the timeline over") << TPattern::kStall << 1 << 0.5 << 300;
-    QTest::newRow("a server filling its queue at the start") << TPattern::kServerStart << 0 << 0.3 << 15;
+    QTest::newRow("sleeping driver, a few percent fast") << TPattern::kSleeping << kEventCallback << 0 << 0.3 << 300;
+    QTest::newRow("a 5 ms step, taken in within three callbacks") << TPattern::kStep5 << kEventCallback << 2 << 0.3 << 300;
+    QTest::newRow("a 2 ms step, taken in within three callbacks") << TPattern::kStep2 << kEventCallback << 2 << 0.3 << 300;
+    QTest::newRow("one late callback made up is no step") << TPattern::kLateOnce << kEventCallback << 0 << 1.0 << 300;
+    QTest::newRow("a server's sawtooth, from the start, is no step and barely followed") << TPattern::kServerSawtooth << kEventCallback << 0 << 0.5 << 64;
+    QTest::newRow("a server's bursts are no step, and barely followed") << TPattern::kServerBursts << kEventCallback << 0 << 0.5 << 300;
+    QTest::newRow("a long stall starts the timeline over") << TPattern::kStall << kEventCallback << 1 << 0.5 << 300;
+    QTest::newRow("a 5 ms step while the first line is fitted") << TPattern::kStep5 << 50 << 2 << 0.3 << 30;
+    QTest::newRow("a 5 ms step just before the loop takes over") << TPattern::kStep5 << 97 << 2 << 0.3 << 30;
+    QTest::newRow("a late wake-up while the first line is fitted") << TPattern::kLateOnce << 30 << 1 << 0.3 << 20;
+    QTest::newRow("a server filling its queue at the start") << TPattern::kServerStart << kEventCallback << 0 << 0.3 << 15;
   }
   void followsTheDevice() {
     QFETCH(TPattern, pattern);
+    QFETCH(int, event);
     QFETCH(int, from);
     QFETCH(double, boundMs);
     QFETCH(int, settledBy);
@@ -122,16 +128,16 @@ class TestEngineTimeline : public QObject {
     double worstBefore = 0, worstAfter = 0;
     int worstAt = 0;
     for (int k = 0; k < kCallbacks; ++k) {
-      const TCallbackTimes times = TimesOf(pattern, k, random);
+      const TCallbackTimes times = TimesOf(pattern, k, event, random);
       const auto at = std::chrono::duration_cast<TDeviceTimeline::TClock::duration>(
           std::chrono::duration<double, std::milli>(times.observedMs));
       const int64_t frame = int64_t{k} * kBufferFrames;
       timeline.OnCallback(frame, TDeviceTimeline::TClock::time_point(at));
       const double error = std::abs(ErrorMs(timeline, frame, times.heardMs));
-      if (k >= settledBy && k < kEventCallback) worstBefore = std::max(worstBefore, error);
-      if (k >= kEventCallback + from && error > worstAfter) {
+      if (k >= settledBy && k < event) worstBefore = std::max(worstBefore, error);
+      if (k >= event + from && error > worstAfter) {
         worstAfter = error;
-        worstAt = k - kEventCallback;
+        worstAt = k - event;
       }
     }
     QVERIFY2(worstBefore <= boundMs, qPrintable(QString("%1 ms off before the event").arg(worstBefore)));
