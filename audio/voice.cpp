@@ -87,7 +87,7 @@ bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
     fConsumed += fRing.MixInto(into, count, [&](int i) {
       const int64_t frame = from + i;
       double gain = fFadesIn ? std::min(1.0, static_cast<double>(frame - fStart + 1) / fade) : 1.0;
-      if (fadesOut && frame >= stop) gain *= std::max(0.0, 1.0 - static_cast<double>(frame - stop + 1) / fade);
+      if (fadesOut && frame >= stop) gain = std::min(gain, std::max(0.0, 1.0 - static_cast<double>(frame - stop + 1) / fade));
       return static_cast<float>(gain);
     });
   } else {

@@ -31,7 +31,9 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   // a straight line through the callbacks around it, so that one callback's
   // late wake-up does not count as the driver's clock. A stall sets every
   // later frame later, so the line stops at one: on either side of a stall
-  // the driver keeps a different time.
+  // the driver keeps a different time. (That holds for drivers that pace
+  // themselves by sleeping, like SDL's disk driver; a sound server's
+  // sawtooth of callbacks would cut the line at every tooth.)
   double SecondsOf(int64_t frame) const {
     const size_t count = fCount.load();
     size_t k = 0;
