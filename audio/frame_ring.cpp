@@ -27,21 +27,6 @@ int TFrameRing::FilledFrames() const {
   return static_cast<int>(fHead.load(std::memory_order_acquire) - fTail.load(std::memory_order_relaxed));
 }
 
-int TFrameRing::MixInto(float* out, int count) noexcept {
-  const uint64_t tail = fTail.load(std::memory_order_relaxed);
-  count = std::min(count, FilledFrames());
-  for (int done = 0; done < count;) {
-    const int at = static_cast<int>((tail + done) % fCapacity);
-    const int run = std::min(count - done, fCapacity - at);
-    const float* from = fSamples.data() + static_cast<size_t>(at) * fChannels;
-    float* to = out + static_cast<size_t>(done) * fChannels;
-    for (int i = 0; i < run * fChannels; ++i) to[i] += from[i];
-    done += run;
-  }
-  fTail.store(tail + count, std::memory_order_release);
-  return count;
-}
-
 int TFrameRing::Skip(int count) noexcept {
   count = std::min(count, FilledFrames());
   fTail.store(fTail.load(std::memory_order_relaxed) + count, std::memory_order_release);

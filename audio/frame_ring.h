@@ -23,21 +23,28 @@ class TFrameRing {
 
   // Consumer side.
   int FilledFrames() const;
-  // Adds up to `count` frames into `out` (mixing); returns how many.
-  int MixInto(float* out, int count) noexcept;
-  // The same, frame i scaled by gain(i).
+  // Adds up to `count` frames into `out` (mixing), frame i scaled by
+  // gain(i); returns how many.
   template <class TGain>
   int MixInto(float* out, int count, const TGain& gain) noexcept {
     const uint64_t tail = fTail.load(std::memory_order_relaxed);
     count = std::min(count, FilledFrames());
-    for (int frame = 0; frame < count; ++frame) {
-      const float g = gain(frame);
-      const float* from = fSamples.data() + static_cast<size_t>((tail + frame) % fCapacity) * fChannels;
-      float* to = out + static_cast<size_t>(frame) * fChannels;
-      for (int c = 0; c < fChannels; ++c) to[c] += from[c] * g;
+    for (int done = 0; done < count;) {
+      const int at = static_cast<int>((tail + done) % fCapacity);
+      const int run = std::min(count - done, fCapacity - at);
+      const float* from = fSamples.data() + static_cast<size_t>(at) * fChannels;
+      float* to = out + static_cast<size_t>(done) * fChannels;
+      for (int frame = 0; frame < run; ++frame) {
+        const float g = gain(done + frame);
+        for (int c = 0; c < fChannels; ++c) to[frame * fChannels + c] += from[frame * fChannels + c] * g;
+      }
+      done += run;
     }
     fTail.store(tail + count, std::memory_order_release);
     return count;
+  }
+  int MixInto(float* out, int count) noexcept {
+    return MixInto(out, count, [](int) { return 1.0f; });
   }
   // Drops up to `count` frames; returns how many.
   int Skip(int count) noexcept;
