@@ -7,7 +7,7 @@
 #include "app/qt_messages.h"
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
-#include "playback/gap_clock.h"
+#include "media/gap_clock.h"
 
 int main(int argc, char** argv) {
   if (const QString problem = MissingDisplay(); !problem.isEmpty()) {

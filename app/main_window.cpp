@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "app/error_dispatch.h"
-#include "playback/media_player.h"
+#include "media/media_player.h"
 
 TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock, QWidget* parent)
     : QMainWindow(parent), Messages(messages), GapClock(gapClock) {

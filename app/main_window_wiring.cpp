@@ -5,7 +5,7 @@
 
 #include "app/error_dispatch.h"
 #include "app/main_window.h"
-#include "playback/media_player.h"
+#include "media/media_player.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/drive_combo_box.h"
 #include "widgets/file_list_box.h"

@@ -18,7 +18,7 @@
 #include "audio/sdl_output.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
-#include "playback/gap_clock.h"
+#include "media/gap_clock.h"
 #include "support/scripted_messages.h"
 #include "support/sound_segments.h"
 #include "widgets/list_box.h"

@@ -33,7 +33,7 @@
 #include "widgets/caption.h"
 #include "widgets/file_list_box.h"
 #include "widgets/list_box.h"
-#include "widgets/path_join.h"
+#include "util/path_join.h"
 
 namespace {
 

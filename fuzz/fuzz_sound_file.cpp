@@ -9,9 +9,9 @@
 // std::runtime_error is how the reader refuses a file: an expected outcome.
 // Anything else that escapes, and every sanitizer report, is a crash.
 #include "audio/audio_engine.h"
-#include "audio/manual_output.h"
+#include "support/manual_output.h"
 #include "audio/sound_file.h"
-#include "playback/media_player.h"
+#include "media/media_player.h"
 
 #include <QCoreApplication>
 #include <QFile>

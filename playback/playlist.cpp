@@ -8,8 +8,8 @@
 
 #include "app/main_window.h"
 #include "playback/format_min_sec.h"
-#include "playback/gap_clock.h"
-#include "playback/media_player.h"
+#include "media/gap_clock.h"
+#include "media/media_player.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
 #include "widgets/spin_edit.h"

@@ -4,12 +4,12 @@
 
 #include "app/main_window.h"
 #include "app/messages.h"
-#include "playback/media_player.h"
+#include "media/media_player.h"
 #include "songlist/song_count.h"
 #include "widgets/caption.h"
 #include "widgets/file_list_box.h"
 #include "widgets/list_box.h"
-#include "widgets/path_join.h"
+#include "util/path_join.h"
 
 namespace {
 

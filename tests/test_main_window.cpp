@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/error_dispatch.h"
-#include "playback/media_player.h"
+#include "media/media_player.h"
 #include "support/form_fixture.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "audio/manual_output.h"
-#include "playback/media_player.h"
+#include "support/manual_output.h"
+#include "media/media_player.h"
 #include "support/form_fixture.h"
 #include "support/wav_fixture.h"
 #include "widgets/caption.h"

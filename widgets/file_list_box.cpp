@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "widgets/path_join.h"
+#include "util/path_join.h"
 
 const QString TFileListBox::kMask = QStringLiteral("*.wav");
 

@@ -9,8 +9,8 @@
 //                                  prints each N's gap heard minus N
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
-#include "playback/gap_clock.h"
-#include "playback/media_player.h"
+#include "media/gap_clock.h"
+#include "media/media_player.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
 #include "support/sound_fixtures.h"

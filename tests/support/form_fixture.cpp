@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "audio/audio_engine.h"
-#include "audio/manual_output.h"
+#include "support/manual_output.h"
 #include "support/wav_fixture.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/file_list_box.h"

@@ -1,6 +1,6 @@
 #include "support/manual_gap_clock.h"
 
-#include "audio/manual_output.h"
+#include "support/manual_output.h"
 
 void TManualGapClock::WaitUntil(TTime moment) {
   const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(moment - fNow).count());

@@ -4,7 +4,7 @@
 #include <QList>
 #include <functional>
 
-#include "playback/gap_clock.h"
+#include "media/gap_clock.h"
 
 class TManualOutput;
 

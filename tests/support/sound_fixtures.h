@@ -2,8 +2,8 @@
 // An engine on a manual output with a folder for generated sound files, and
 // a recorder of a player's reports: what the engine's tests build on.
 #include "audio/audio_engine.h"
-#include "audio/manual_output.h"
-#include "playback/media_player.h"
+#include "support/manual_output.h"
+#include "media/media_player.h"
 #include "support/wav_fixture.h"
 
 #include <QTemporaryDir>

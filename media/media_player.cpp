@@ -1,4 +1,4 @@
-#include "playback/media_player.h"
+#include "media/media_player.h"
 
 #include "audio/audio_engine.h"
 #include "audio/sound_file.h"

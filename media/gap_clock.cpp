@@ -1,4 +1,4 @@
-#include "playback/gap_clock.h"
+#include "media/gap_clock.h"
 
 #include <thread>
 

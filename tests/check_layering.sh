@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Every include of the program points down its layers:
+#   songlist/ playback/ settings/   the window's handlers, by subsystem
+#   app/                            the window, program start, messages
+#   media/                          the media player component, the gap clock
+#   widgets/  audio/                controls; the sound engine
+#   util/                           small helpers with no window and no sound
+# A folder includes its own headers and those of the folders below it that it
+# uses, never one above it or a handler folder beside it; nothing of the
+# program includes the tests' support library.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+  [songlist]="songlist app media widgets audio util"
+  [playback]="playback app media widgets audio util"
+  [settings]="settings app media widgets audio util"
+  [app]="app media widgets audio util"
+  [media]="media audio util"
+  [widgets]="widgets util"
+  [audio]="audio util"
+  [util]="util"
+)
+
+failures=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS=: read -r file line text; do
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
+    [ "$target" != "$text" ] || continue  # an include without a folder
+    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      echo "$file:$line: $folder/ must not include $target/: $text"
+      failures=$((failures + 1))
+    fi
+  done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" || true)
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures include(s) point the wrong way"
+  exit 1
+fi
+echo "every include points down its layers"
