@@ -3,13 +3,16 @@
 
 class QWidget;
 
-// The messages as Qt's modal message boxes over the main window.
+// The messages as Qt's modal message boxes and file dialogs over the main
+// window.
 class TQtMessages : public TMessages {
  public:
   void SetParent(QWidget* parent) { fParent = parent; }
   void Information(const QString& text) override;
   TCautionAnswer Caution(const QString& text, TCautionButtons buttons) override;
   void ErrorReport(const QString& text) override;
+  std::optional<QString> OpenFileName(const TFileDialogRequest& request) override;
+  std::optional<QString> SaveFileName(const TFileDialogRequest& request) override;
 
  private:
   QWidget* fParent = nullptr;

@@ -10,6 +10,18 @@ TCautionAnswer TScriptedMessages::Caution(const QString& text, TCautionButtons b
 
 void TScriptedMessages::ErrorReport(const QString& text) { Shown.append({TShownMessage::ErrorReport, text}); }
 
+std::optional<QString> TScriptedMessages::OpenFileName(const TFileDialogRequest& request) {
+  FileDialogs.append({TShownFileDialog::Open, request});
+  return FileAnswers.isEmpty() ? std::nullopt : FileAnswers.takeFirst();
+}
+
+std::optional<QString> TScriptedMessages::SaveFileName(const TFileDialogRequest& request) {
+  FileDialogs.append({TShownFileDialog::Save, request});
+  const std::optional<QString> typed = FileAnswers.isEmpty() ? std::nullopt : FileAnswers.takeFirst();
+  if (!typed) return std::nullopt;
+  return WithDefaultSuffix(*typed, request.defaultSuffix);
+}
+
 QStringList TScriptedMessages::Take() {
   QStringList texts;
   for (const TShownMessage& message : Shown) texts << message.text;

@@ -1,9 +1,11 @@
 #pragma once
-// Messages for tests: records every message shown and answers every
-// question from a script, so that no test ever waits on a modal dialog.
+// Messages for tests: records every message shown and every file dialog
+// opened, and answers every question from a script, so that no test ever
+// waits on a modal dialog.
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "app/messages.h"
 
@@ -13,16 +15,30 @@ struct TShownMessage {
   bool operator==(const TShownMessage&) const = default;
 };
 
+struct TShownFileDialog {
+  enum TKind { Open, Save } kind;
+  TFileDialogRequest request;
+  bool operator==(const TShownFileDialog&) const = default;
+};
+
 class TScriptedMessages : public TMessages {
  public:
   void Information(const QString& text) override;
   TCautionAnswer Caution(const QString& text, TCautionButtons buttons) override;
   void ErrorReport(const QString& text) override;
+  std::optional<QString> OpenFileName(const TFileDialogRequest& request) override;
+  std::optional<QString> SaveFileName(const TFileDialogRequest& request) override;
 
   // The answers the next cautions get, in order; OK once they run out.
   QList<TCautionAnswer> Answers;
   QList<TShownMessage> Shown;
   QList<TCautionButtons> CautionButtons;
+
+  // The paths the next file dialogs choose, in order, as the user would
+  // type them (a save dialog adds its default suffix); std::nullopt is a
+  // cancel, and every dialog is cancelled once they run out.
+  QList<std::optional<QString>> FileAnswers;
+  QList<TShownFileDialog> FileDialogs;
 
   // The texts shown, in order, and forgets them.
   QStringList Take();
