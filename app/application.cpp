@@ -6,6 +6,7 @@
 #include "app/application_title.h"
 #include "app/error_dispatch.h"
 #include "app/messages.h"
+#include "app/window_texts.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle());
@@ -18,7 +19,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     failure = ErrorReportText(error);
   } catch (...) {
-    failure = QStringLiteral("Unknown failure.");
+    failure = kUnknownFailure;
   }
   if (fMessages)
     fMessages->ErrorReport(failure);

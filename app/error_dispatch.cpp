@@ -1,6 +1,7 @@
 #include "app/error_dispatch.h"
 
 #include "app/messages.h"
+#include "app/window_texts.h"
 
 QString ErrorReportText(const std::exception& failure) {
   QString text = QString::fromUtf8(failure.what());
@@ -14,6 +15,6 @@ void Dispatch(TMessages& messages, const std::function<void()>& handler) {
   } catch (const std::exception& failure) {
     messages.ErrorReport(ErrorReportText(failure));
   } catch (...) {
-    messages.ErrorReport(QStringLiteral("Unknown failure."));
+    messages.ErrorReport(kUnknownFailure);
   }
 }

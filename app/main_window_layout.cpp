@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
+#include "app/window_texts.h"
 #include "widgets/caption.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/drive_combo_box.h"
@@ -45,7 +46,7 @@ QLabel* MakeLabel(QWidget* client, const char* name, const QString& caption, int
 
 void TFormMain::CreateControls() {
   setWindowTitle(QString());
-  SetCaption(this, QStringLiteral("Belvorin - by the Belvorin developers"));
+  SetCaption(this, kStartCaption);
   QFont font = this->font();
   font.setFamily(QStringLiteral("System"));
   font.setPixelSize(kFontPixels);
@@ -69,7 +70,7 @@ void TFormMain::CreateControls() {
   Filter->setFocusPolicy(Qt::NoFocus);
   Filter->setVisible(false);
 
-  ButtonTestPlay = MakeButton(client, "ButtonTestPlay", QStringLiteral("Play"), 184, 40, 65, 33);
+  ButtonTestPlay = MakeButton(client, "ButtonTestPlay", kPreviewIdleCaption, 184, 40, 65, 33);
   ButtonAdd = MakeButton(client, "ButtonAdd", QStringLiteral("Add"), 184, 80, 65, 33);
   AddAll = MakeButton(client, "AddAll", QStringLiteral("AddAll"), 184, 120, 65, 33);
   ButtonDelete = MakeButton(client, "ButtonDelete", QStringLiteral("Delete"), 184, 160, 65, 33);
@@ -82,7 +83,7 @@ void TFormMain::CreateControls() {
   LabelSong = MakeLabel(client, "LabelSong", QStringLiteral("song(s)."), 400, 8, 56, 20);
   LabelPositionCaption =
       MakeLabel(client, "LabelPositionCaption", QStringLiteral("Current Position="), 472, 8, 120, 20);
-  LabelPosition = MakeLabel(client, "LabelPosition", QStringLiteral("0:0"), 592, 8, 22, 20);
+  LabelPosition = MakeLabel(client, "LabelPosition", kNoPositionCaption, 592, 8, 22, 20);
 
   ListSong = Place(new TListBox(client), "ListSong", 256, 32, 289, 385);
   ListSong->SetItemHeight(kListItemHeight);
@@ -92,10 +93,10 @@ void TFormMain::CreateControls() {
   ButtonPlay = MakeButton(client, "ButtonPlay", QStringLiteral("Play"), 624, 40, 65, 33, false);
   ButtonMinus = MakeButton(client, "ButtonMinus", QStringLiteral("-3"), 624, 80, 33, 25, false);
   ButtonPlus = MakeButton(client, "ButtonPlus", QStringLiteral("+3"), 656, 80, 33, 25, false);
-  ButtonPause = MakeButton(client, "ButtonPause", QStringLiteral("Pause"), 624, 112, 65, 33, false);
+  ButtonPause = MakeButton(client, "ButtonPause", kPauseCaption, 624, 112, 65, 33, false);
   ButtonStop = MakeButton(client, "ButtonStop", QStringLiteral("Stop"), 624, 152, 65, 33, false);
   ButtonNext = MakeButton(client, "ButtonNext", QStringLiteral("Next"), 624, 192, 65, 33, false);
-  ButtonCount = MakeButton(client, "ButtonCount", QStringLiteral("Count"), 624, 232, 65, 33);
+  ButtonCount = MakeButton(client, "ButtonCount", kCountCaption, 624, 232, 65, 33);
 
   LabelInterval = MakeLabel(client, "LabelInterval", QStringLiteral("Interval  (msec)"), 632, 272, 65, 49);
   LabelInterval->setWordWrap(true);

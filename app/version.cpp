@@ -1,7 +1,5 @@
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/window_texts.h"
 
-void TFormMain::MenuFileVersionClick() {
-  Messages.Information(QStringLiteral("Belvorin 32bit Version 0.04 (1997/01/25)\r\n"
-                                     "Made by the Belvorin developers"));
-}
+void TFormMain::MenuFileVersionClick() { Messages.Information(kVersionMessage); }

@@ -1,49 +1,20 @@
 // Playing the song list in order, with the gap from SpinInterval between
 // songs, and the player buttons.
-#include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <chrono>
 
 #include "app/main_window.h"
-#include "playback/format_min_sec.h"
+#include "app/window_texts.h"
 #include "media/gap_clock.h"
 #include "media/media_player.h"
+#include "playback/format_min_sec.h"
+#include "playback/player_state.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
 #include "widgets/spin_edit.h"
 
 namespace {
-
-const QString kPauseCaption = QStringLiteral("Pause");
-
-void SetMenuDuringPlayback(TFormMain& form, bool playing) {
-  form.MenuFileNewSongList->setEnabled(!playing);
-  form.MenuFileOpenSongList->setEnabled(!playing);
-}
-
-// Playing, from Play or Next: the player buttons can be used.
-void EnterPlaying(TFormMain& form) {
-  form.ButtonPause->setEnabled(true);
-  SetCaption(form.ButtonPause, kPauseCaption);
-  form.ButtonMinus->setEnabled(true);
-  form.ButtonPlus->setEnabled(true);
-  form.TimerPositionDisplay->start();
-}
-
-// The list is over, by its last song's end or by Next on the last song.
-void EnterEnded(TFormMain& form) {
-  form.MediaPlayer2->Close();
-  form.ButtonMinus->setEnabled(false);
-  form.ButtonPlus->setEnabled(false);
-  SetCaption(form.ButtonPause, kPauseCaption);
-  form.ButtonPause->setEnabled(false);
-  form.ButtonStop->setEnabled(false);
-  form.ButtonNext->setEnabled(false);
-  SetMenuDuringPlayback(form, false);
-  form.TimerPositionDisplay->stop();
-}
 
 // Makes song CurrentSong the selected one in both lists and loads it.
 void SelectAndLoadCurrentSong(TFormMain& form) {
@@ -71,11 +42,7 @@ void TFormMain::ButtonPlayClick() {
   MediaPlayer2->FileName = ListSong->Item(CurrentSong);
   MediaPlayer2->Open();
   MediaPlayer2->Play();
-  EnterPlaying(*this);
-  ButtonStop->setEnabled(true);
-  ButtonNext->setEnabled(true);
-  ButtonTestPlay->setEnabled(false);
-  SetMenuDuringPlayback(*this, true);
+  ShowPlaying(*this);
 }
 
 void TFormMain::MediaPlayer2Notify() {
@@ -90,8 +57,9 @@ void TFormMain::MediaPlayer2Notify() {
     MediaPlayer2->Open();
     MediaPlayer2->Play();
   } else {
-    EnterEnded(*this);
-    SetCaption(LabelPosition, QStringLiteral("0:0"));
+    MediaPlayer2->Close();
+    ShowEnded(*this);
+    SetCaption(LabelPosition, kNoPositionCaption);
   }
 }
 
@@ -102,29 +70,21 @@ void TFormMain::ButtonNextClick() {
     SelectAndLoadCurrentSong(*this);
     MediaPlayer2->Open();
     MediaPlayer2->Play();
-    EnterPlaying(*this);
+    ShowSongStarted(*this);
   } else {
-    EnterEnded(*this);
+    MediaPlayer2->Close();
+    ShowEnded(*this);  // the position shown stays
   }
 }
 
 void TFormMain::ButtonStopClick() {
   MediaPlayer2->Stop();
   MediaPlayer2->Close();
-  TimerPositionDisplay->stop();
-  SetCaption(LabelPosition, QStringLiteral("0:0"));
-  ButtonMinus->setEnabled(false);
-  ButtonPlus->setEnabled(false);
-  ButtonPause->setEnabled(false);
-  SetCaption(ButtonPause, kPauseCaption);
-  ButtonNext->setEnabled(false);
-  ButtonTestPlay->setEnabled(true);
-  ButtonStop->setEnabled(false);
-  SetMenuDuringPlayback(*this, false);
+  ShowIdle(*this);
 }
 
 void TFormMain::ButtonPauseClick() {
-  SetCaption(ButtonPause, CaptionIs(ButtonPause, kPauseCaption) ? QStringLiteral("Resume") : kPauseCaption);
+  SetCaption(ButtonPause, CaptionIs(ButtonPause, kPauseCaption) ? kResumeCaption : kPauseCaption);
   // Without a report of its own the toggle cannot pass for a song's end.
   MediaPlayer2->SetNotify(false);
   MediaPlayer2->PauseToggle();

@@ -4,19 +4,16 @@
 
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/window_texts.h"
 #include "media/media_player.h"
 #include "songlist/song_count.h"
+#include "songlist/song_list_texts.h"
 #include "widgets/caption.h"
 #include "widgets/file_list_box.h"
 #include "widgets/list_box.h"
 #include "util/path_join.h"
 
 namespace {
-
-const QString kNoFileSelected = QStringLiteral("No file selected.");
-const QString kNoSongSelected = QStringLiteral("No song is selected.");
-const QString kCountCaption = QStringLiteral("Count");
-const QString kPreviewIdleCaption = QStringLiteral("Play");
 
 // After the song list grew: it can be played unless a preview is running,
 // and any total shown is stale.
@@ -37,7 +34,7 @@ void TFormMain::ButtonAddClick() {
   }
   const int count = ReadSongCount(*this);
   if (SongListHas(*this, path, count) &&
-      Messages.Caution(QStringLiteral("The file already exists. Add?"), TCautionButtons::OkCancel) ==
+      Messages.Caution(kAddDuplicateQuestion, TCautionButtons::OkCancel) ==
           TCautionAnswer::Cancel)
     return;
   ListSong->Model().Append(path);
@@ -60,7 +57,7 @@ void TFormMain::AddAllClick() {
   ListSong->Model().Append(paths);
   SetCaption(LabelSongCount, QString::number(ListSong->Count()));
   SongsAdded(*this);
-  if (repetition) Messages.Caution(QStringLiteral("The list now has repetition."), TCautionButtons::Ok);
+  if (repetition) Messages.Caution(kListHasRepetition, TCautionButtons::Ok);
 }
 
 void DeleteSong(TFormMain& form) {
@@ -79,7 +76,7 @@ void DeleteSong(TFormMain& form) {
   if (form.ListSong->Count() == 0) {
     form.MediaPlayer2->Close();
     form.ButtonPlay->setEnabled(false);
-    SetCaption(form.ButtonPause, QStringLiteral("Pause"));
+    SetCaption(form.ButtonPause, kPauseCaption);
     form.ButtonPause->setEnabled(false);
     form.ButtonStop->setEnabled(false);
   }
@@ -121,7 +118,7 @@ void TFormMain::MenuFileNewSongListClick() {
   ListSong->Model().Clear();
   ListTime->Model().Clear();
   SetCaption(ButtonCount, kCountCaption);
-  SetCaption(LabelSongCount, QStringLiteral("0"));
+  SetCaption(LabelSongCount, QString::number(0));
   ButtonPlay->setEnabled(false);
   ButtonPause->setEnabled(false);
   ButtonStop->setEnabled(false);
