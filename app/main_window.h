@@ -3,7 +3,7 @@
 // both media players, holds the window state the handlers share, and is
 // where every handler lives. Each subsystem's folder defines its own
 // handlers: app/ the window's own, songlist/ the list editing, playback/
-// the player, settings/ start and exit.
+// the player, settings/ the window's creation handler.
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>

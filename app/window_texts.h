@@ -23,5 +23,5 @@ inline const QString kCountCaption = QStringLiteral("Count");
 // LabelPosition while no song is under way.
 inline const QString kNoPositionCaption = QStringLiteral("0:0");
 
-// Add (and the preview) with no candidate selected in the browser.
+// Add with no candidate selected in the browser.
 inline const QString kNoFileSelected = QStringLiteral("No file selected.");

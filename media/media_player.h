@@ -37,10 +37,9 @@ enum TMPNotifyValues {
   nvSuccessful,  // the command ran to its end: a song played to its end
   nvSuperseded,  // cut short by a later command (play, seek, pause)
   nvAborted,     // cut short by stop, close or open
-  nvFailure,
 };
 
-enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpPaused };
 
 class TMediaPlayer : public QObject {
   Q_OBJECT

@@ -1,9 +1,9 @@
 #pragma once
 // The song list player's states, as the window's controls show them. Each
 // function sets its state's row: the player buttons, the candidate Play,
-// the New and Open menu items and the position timer. Handlers whose steps
-// match no row (the count, deleting the last song, a failed open) keep
-// their own steps.
+// the New and Open menu items and the position timer. A handler whose steps
+// match no row (deleting the last song) keeps its own, and a song that fails
+// to open leaves the row that was shown.
 class TFormMain;
 
 // Idle, after Stop: nothing to pause, stop or skip; the candidate preview

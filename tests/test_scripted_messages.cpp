@@ -21,7 +21,7 @@ TFileDialogRequest SongListRequest(const QString& folder) {
           .defaultSuffix = "slt"};
 }
 
-// Runs `inspect` on the file dialog once it is up, while `show` waits in it.
+// Runs `inspect` on the file dialog once it is up, from inside its own event loop.
 void WhileDialogIsUp(const std::function<void(QFileDialog&)>& inspect) {
   QTimer::singleShot(0, [inspect] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
