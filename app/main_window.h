@@ -3,7 +3,7 @@
 // both media players, holds the window state the handlers share, and is
 // where every handler lives. Each subsystem's folder defines its own
 // handlers: app/ the window's own, songlist/ the list editing, playback/
-// the player, settings/ the window's creation handler.
+// the player, settings/ the settings read at start and written by Exit.
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
@@ -95,6 +95,9 @@ class TFormMain : public QMainWindow {
   void MenuFileNewSongListClick();
   void ListSongClick();
   void ListTimeClick();
+  // songlist/file_menu.cpp
+  void MenuFileOpenSongListClick();
+  void MenuFileSaveSongListClick();
   // playback/playlist.cpp
   void ButtonPlayClick();
   void MediaPlayer2Notify();
@@ -106,6 +109,7 @@ class TFormMain : public QMainWindow {
   void TimerPositionDisplayTimer();
   // settings/
   void FormCreate();
+  void MenuFileExitClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -38,8 +38,10 @@ void TFormMain::ConnectHandlers() {
           [this](int key, Qt::KeyboardModifiers) { Dispatch(Messages, [this, key] { DeleteKeyPress(key); }); });
 
   onMenu(MenuFileNewSongList, &TFormMain::MenuFileNewSongListClick);
+  onMenu(MenuFileOpenSongList, &TFormMain::MenuFileOpenSongListClick);
+  onMenu(MenuFileSaveSongList, &TFormMain::MenuFileSaveSongListClick);
   onMenu(MenuFileVersion, &TFormMain::MenuFileVersionClick);
-  connect(MenuFileExit, &QAction::triggered, this, &QWidget::close);
+  onMenu(MenuFileExit, &TFormMain::MenuFileExitClick);
 
   connect(DriveList, &TDriveComboBox::DriveChosen, this,
           [this](const QString& root) { Dispatch(Messages, [this, root] { DriveListChange(root); }); });

@@ -1,18 +1,14 @@
 #include "songlist/song_count.h"
 
 #include <QLabel>
-#include <stdexcept>
 
 #include "app/main_window.h"
+#include "util/integer_text.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
 
 int ReadSongCount(const TFormMain& form) {
-  const QString caption = Caption(form.LabelSongCount);
-  bool ok = false;
-  const int count = caption.toInt(&ok);
-  if (!ok) throw std::invalid_argument(("'" + caption + "' is not a valid integer value").toStdString());
-  return count;
+  return IntegerOfText(Caption(form.LabelSongCount));
 }
 
 bool SongListHas(const TFormMain& form, const QString& path, int count) {

@@ -28,6 +28,7 @@ program=$1
 artifacts=$2
 cd "$3"
 export SDL_AUDIODRIVER=pulseaudio
+write_settings "$PWD" 2000
 start_belvorin "$program" "$artifacts/pulse_playlist_program.log"
 sleep 0.5
 menu=21  # the menu bar above the client area

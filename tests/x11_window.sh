@@ -16,6 +16,7 @@ set -euo pipefail
 source "$X11_HELPERS"
 program=$1
 artifacts=$2
+write_settings "$PWD" 2000
 start_belvorin "$program" "$artifacts/x11_window.log"
 sleep 1  # let it paint before the picture is taken
 import -window root "$artifacts/main_window.png"

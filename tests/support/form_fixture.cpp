@@ -1,6 +1,7 @@
 #include "support/form_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "audio/audio_engine.h"
@@ -10,8 +11,13 @@
 #include "widgets/file_list_box.h"
 #include "widgets/list_box.h"
 
-TFormFixture::TFormFixture() : fPreviousDirectory(QDir::currentPath()) {
+TFormFixture::TFormFixture(const std::function<void(const QString& folder)>& prepareStartFolder)
+    : fPreviousDirectory(QDir::currentPath()) {
   QDir::setCurrent(fFolder.path());
+  if (prepareStartFolder)
+    prepareStartFolder(fFolder.path());
+  else
+    WriteBytes(fFolder.filePath("belvorin.ini"), "workdirectory=" + QFile::encodeName(fFolder.path()) + "\r\ninterval=2000\r\n");
   auto output = std::make_unique<TManualOutput>();
   Output = output.get();
   fEngine = std::make_unique<TAudioEngine>(std::move(output));

@@ -1,9 +1,12 @@
 #pragma once
 // A main window on the manual sound output, with scripted messages and a
-// temporary folder of generated WAV files that the browser shows.
+// temporary folder of generated WAV files that the browser shows. The
+// folder is the start folder; unless the test prepares it otherwise, it
+// holds a settings file that shows it with the default interval.
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
@@ -15,7 +18,9 @@ class TManualOutput;
 
 class TFormFixture {
  public:
-  TFormFixture();
+  // Runs prepareStartFolder on the empty start folder before the window is
+  // created, in place of writing the settings file.
+  explicit TFormFixture(const std::function<void(const QString& folder)>& prepareStartFolder = {});
   ~TFormFixture();
 
   TFormMain& Form() { return *fForm; }
