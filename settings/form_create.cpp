@@ -11,6 +11,8 @@
 
 void TFormMain::FormCreate() {
   StartDir = QDir::currentPath();
+  // The browser shows the start folder until the settings name another.
+  DirectoryList->SetDirectory(StartDir);
   const QString path = SettingsPath(StartDir);
   const QList<QByteArray> lines = ReadSettingsLines(path);
   // An empty folder leaves the browser where it is.

@@ -18,3 +18,5 @@ void WriteTone(const QString& path, const TToneSpec& tone = {});
 double ToneSample(const TToneSpec& tone, int frame);
 // Writes raw bytes, for files that are not what their name says.
 void WriteBytes(const QString& path, const QByteArray& bytes);
+// A file's bytes, or "<unreadable>".
+QByteArray ReadBytes(const QString& path);
