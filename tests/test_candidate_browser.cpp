@@ -10,6 +10,18 @@
 #include "widgets/drive_combo_box.h"
 #include "widgets/file_list_box.h"
 
+namespace {
+
+// Opens a folder of the list as the user does, with a double-click on it.
+void DoubleClick(TDirectoryListBox* list, QListWidgetItem* item) {
+  list->scrollToItem(item);
+  const QPoint at = list->visualItemRect(item).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
 class TestCandidateBrowser : public QObject {
   Q_OBJECT
  private slots:
@@ -62,15 +74,15 @@ void TestCandidateBrowser::openingAFolderMakesItCurrentAndListsIt() {
   QCOMPARE(form.DirectoryList->FolderOf(form.DirectoryList->item(rows - 1)), fixture.Folder() + "/sub");
   QCOMPARE(form.DirectoryList->FolderOf(form.DirectoryList->currentItem()), fixture.Folder());
 
-  // Opening an item, as a double-click does.
-  emit form.DirectoryList->itemActivated(form.DirectoryList->item(rows - 1));
+  // Opening an item with a double-click: down to a subfolder, and to its own.
+  DoubleClick(form.DirectoryList, form.DirectoryList->item(rows - 1));
   QCOMPARE(QDir::currentPath(), fixture.Folder() + "/sub");
   QVERIFY(form.FileList->Names().isEmpty());
-  form.DirectoryListOpen(fixture.Folder() + "/sub/inner");
+  DoubleClick(form.DirectoryList, form.DirectoryList->item(form.DirectoryList->count() - 1));
   QCOMPARE(QDir::currentPath(), fixture.Folder() + "/sub/inner");
   QCOMPARE(form.FileList->Names(), QStringList({"deep.wav"}));
   // Back up the chain.
-  emit form.DirectoryList->itemActivated(form.DirectoryList->item(0));
+  DoubleClick(form.DirectoryList, form.DirectoryList->item(0));
   QCOMPARE(QDir::currentPath(), QString("/"));
   QVERIFY(fixture.Messages.Shown.isEmpty());
 }
@@ -94,7 +106,9 @@ void TestCandidateBrowser::choosingAVolumeOpensItsRoot() {
   TFormMain& form = fixture.Form();
   const int root = form.DriveList->findData(QString("/"));
   form.DriveList->setCurrentIndex(root);
-  emit form.DriveList->activated(root);
+  // Choosing it from the opened list, even while it is the one shown.
+  QTest::keyClick(form.DriveList, Qt::Key_F4);
+  QTest::keyClick(form.DriveList->view(), Qt::Key_Return);
   QCOMPARE(form.DirectoryList->Directory(), QString("/"));
   QCOMPARE(QDir::currentPath(), QString("/"));
   QCOMPARE(form.DriveList->Drive(), QString("/"));

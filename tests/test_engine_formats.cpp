@@ -29,10 +29,12 @@ int LastSoundingFrame(const std::vector<float>& samples) {
 }
 }  // namespace
 
+Q_DECLARE_METATYPE(TMPDeviceTypes)
+
 class TestEngineFormats : public QObject {
   Q_OBJECT
  private slots:
-  void PlaysEachFormat_data() {
+  void playsEachFormat_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
@@ -59,7 +61,7 @@ class TestEngineFormats : public QObject {
   }
   // Played at the file's own rate onto a stereo device: every channel of
   // the tone carries the same signal, so both sides must show it unchanged.
-  void PlaysEachFormat() {
+  void playsEachFormat() {
     QFETCH(int, format);
     QFETCH(int, rate);
     QFETCH(int, channels);
@@ -89,7 +91,7 @@ class TestEngineFormats : public QObject {
     QCOMPARE(LastSoundingFrame(heard) < tone.frames, true);
   }
 
-  void ConvertsTheRateToTheDevices() {
+  void convertsTheRateToTheDevices() {
     TManualRig rig(48000, 2);
     const TToneSpec tone = ToneOf(kToneMs, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     TMediaPlayer player(rig.engine);
@@ -108,31 +110,31 @@ class TestEngineFormats : public QObject {
     QVERIFY2(last < asHeard.frames && last > asHeard.frames - 10, qPrintable(QString::number(last)));
   }
 
-  void RefusesBadFiles_data() {
+  void refusesBadFiles_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");  // "<folder>", "<pipe>", "<none>" for no file
-    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<TMPDeviceTypes>("deviceType");
     QTest::addColumn<QString>("reason");
     const QByteArray wavHeader("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00", 20);
-    QTest::newRow("missing file") << "missing.wav" << QByteArray("<none>") << int{dtAutoSelect}
+    QTest::newRow("missing file") << "missing.wav" << QByteArray("<none>") << dtAutoSelect
                                   << "No such file or directory";
-    QTest::newRow("folder") << "folder.wav" << QByteArray("<folder>") << int{dtAutoSelect} << "Is a directory";
-    QTest::newRow("named pipe, no writer") << "pipe.wav" << QByteArray("<pipe>") << int{dtAutoSelect}
+    QTest::newRow("folder") << "folder.wav" << QByteArray("<folder>") << dtAutoSelect << "Is a directory";
+    QTest::newRow("named pipe, no writer") << "pipe.wav" << QByteArray("<pipe>") << dtAutoSelect
                                            << "Not a regular file";
-    QTest::newRow("empty path") << "" << QByteArray("<none>") << int{dtAutoSelect} << "the file name is empty";
-    QTest::newRow("text named .wav") << "notes.wav" << QByteArray("these are not sounds\n") << int{dtAutoSelect}
+    QTest::newRow("empty path") << "" << QByteArray("<none>") << dtAutoSelect << "the file name is empty";
+    QTest::newRow("text named .wav") << "notes.wav" << QByteArray("these are not sounds\n") << dtAutoSelect
                                      << "Format not recognised";
-    QTest::newRow("empty file") << "empty.wav" << QByteArray() << int{dtAutoSelect} << "The file is empty";
-    QTest::newRow("truncated header") << "cut.wav" << wavHeader << int{dtWaveAudio} << "Malformed 'fmt ' chunk";
-    QTest::newRow("FLAC as wave audio") << "tone.flac" << QByteArray("<flac>") << int{dtWaveAudio}
+    QTest::newRow("empty file") << "empty.wav" << QByteArray() << dtAutoSelect << "The file is empty";
+    QTest::newRow("truncated header") << "cut.wav" << wavHeader << dtWaveAudio << "Malformed 'fmt ' chunk";
+    QTest::newRow("FLAC as wave audio") << "tone.flac" << QByteArray("<flac>") << dtWaveAudio
                                         << "Not a WAV file but FLAC";
-    QTest::newRow("ten channels") << "many.wav" << QByteArray("<ten channels>") << int{dtAutoSelect}
+    QTest::newRow("ten channels") << "many.wav" << QByteArray("<ten channels>") << dtAutoSelect
                                   << "10 channels";
   }
-  void RefusesBadFiles() {
+  void refusesBadFiles() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(int, deviceType);
+    QFETCH(TMPDeviceTypes, deviceType);
     QFETCH(QString, reason);
     TManualRig rig;
     const QString path = name.isEmpty() ? QString() : rig.PathOf(name);
@@ -151,7 +153,7 @@ class TestEngineFormats : public QObject {
     player.FileName = rig.Tone("good.wav", ToneOf(100));
     player.Open();
     player.FileName = path;
-    player.DeviceType = static_cast<TMPDeviceTypes>(deviceType);
+    player.DeviceType = deviceType;
     const QString error = ErrorOf([&] { player.Open(); });
     QVERIFY2(error.contains(reason), qPrintable(error));
     QVERIFY2(error.contains(path), qPrintable(error));
@@ -160,7 +162,7 @@ class TestEngineFormats : public QObject {
     QCOMPARE(ErrorOf([&] { player.Play(); }), QString(TMediaPlayer::kNotOpenError));
   }
 
-  void PlaysWhatIsThereWhenTheHeaderClaimsMore() {
+  void playsWhatIsThereWhenTheHeaderClaimsMore() {
     TManualRig rig;
     const QString path = rig.Tone("short.wav", ToneOf(100, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     PatchFile(path, [](QByteArray& bytes) {
@@ -172,7 +174,7 @@ class TestEngineFormats : public QObject {
     PlaysToItsEnd(rig, path, 100);
   }
 
-  void MeasuresAFileThatDoesNotSayItsLength() {
+  void measuresAFileThatDoesNotSayItsLength() {
     TManualRig rig;
     const QString path = rig.Tone("untold.flac", ToneOf(250, 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     PatchFile(path, [](QByteArray& bytes) {

@@ -24,7 +24,17 @@ struct TOnePlayer {
   TReportLog log;
 };
 
-enum TCut { kStop, kStopNotify, kClose, kSeek, kOpen, kPlayAgain, kPauseNotify, kPauseQuiet };
+// What cuts a playing tone short.
+enum class TCut {
+  kStop,
+  kStopNotify,   // stop, with a report asked for
+  kClose,
+  kSeek,
+  kOpen,
+  kPlayAgain,
+  kPauseNotify,  // pause, with a report asked for
+  kPauseQuiet,   // pause, with none asked for
+};
 
 // The largest change from one sample to the next on the left channel: a
 // sine of 441 Hz at amplitude 0.5 changes by at most 0.029 per frame, a cut
@@ -35,13 +45,22 @@ float LargestStep(const std::vector<float>& heard) {
   return largest;
 }
 
-enum TCutIntoSound { kCutByStop, kCutByPause, kCutByResume, kCutBySeek };
+// What cuts into the sound of a playing tone.
+enum class TCutIntoSound {
+  kStop,
+  kPause,
+  kResume,  // a pause, and a resume 20 ms later
+  kSeek,    // a seek, and play on from there
+};
 }  // namespace
+
+Q_DECLARE_METATYPE(TCut)
+Q_DECLARE_METATYPE(TCutIntoSound)
 
 class TestEnginePlayer : public QObject {
   Q_OBJECT
  private slots:
-  void PlayToEndReportsSuccessOnce() {
+  void playToEndReportsSuccessOnce() {
     TOnePlayer p;
     p.player.Play();
     p.rig.output->Advance(kToneMs - 10);
@@ -55,45 +74,45 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
   }
 
-  void CutShortReports_data() {
-    QTest::addColumn<int>("cut");
+  void cutShortReports_data() {
+    QTest::addColumn<TCut>("cut");
     QTest::addColumn<QList<int>>("atCut");
     QTest::addColumn<QList<int>>("afterwards");
-    QTest::newRow("stop") << int{kStop} << QList<int>{nvAborted} << QList<int>{nvAborted};
-    QTest::newRow("stop asking") << int{kStopNotify} << QList<int>{nvAborted, nvSuccessful}
+    QTest::newRow("stop") << TCut::kStop << QList<int>{nvAborted} << QList<int>{nvAborted};
+    QTest::newRow("stop asking") << TCut::kStopNotify << QList<int>{nvAborted, nvSuccessful}
                                  << QList<int>{nvAborted, nvSuccessful};
-    QTest::newRow("close") << int{kClose} << QList<int>{nvAborted} << QList<int>{nvAborted};
-    QTest::newRow("seek") << int{kSeek} << QList<int>{nvSuperseded} << QList<int>{nvSuperseded};
-    QTest::newRow("open") << int{kOpen} << QList<int>{nvAborted} << QList<int>{nvAborted};
-    QTest::newRow("play again") << int{kPlayAgain} << QList<int>{nvSuperseded}
+    QTest::newRow("close") << TCut::kClose << QList<int>{nvAborted} << QList<int>{nvAborted};
+    QTest::newRow("seek") << TCut::kSeek << QList<int>{nvSuperseded} << QList<int>{nvSuperseded};
+    QTest::newRow("open") << TCut::kOpen << QList<int>{nvAborted} << QList<int>{nvAborted};
+    QTest::newRow("play again") << TCut::kPlayAgain << QList<int>{nvSuperseded}
                                 << QList<int>{nvSuperseded, nvSuccessful};
-    QTest::newRow("pause asking") << int{kPauseNotify} << QList<int>{nvSuperseded, nvSuccessful}
+    QTest::newRow("pause asking") << TCut::kPauseNotify << QList<int>{nvSuperseded, nvSuccessful}
                                   << QList<int>{nvSuperseded, nvSuccessful};
-    QTest::newRow("pause quietly") << int{kPauseQuiet} << QList<int>{} << QList<int>{};
+    QTest::newRow("pause quietly") << TCut::kPauseQuiet << QList<int>{} << QList<int>{};
   }
-  void CutShortReports() {
-    QFETCH(int, cut);
+  void cutShortReports() {
+    QFETCH(TCut, cut);
     QFETCH(QList<int>, atCut);
     QFETCH(QList<int>, afterwards);
     TOnePlayer p;
     p.player.Play();
     p.rig.output->Advance(100);
     switch (cut) {
-      case kStop: p.player.Stop(); break;
-      case kStopNotify: p.player.SetNotify(true); p.player.Stop(); break;
-      case kClose: p.player.Close(); break;
-      case kSeek: p.player.Seek(0); break;
-      case kOpen: p.player.Open(); break;
-      case kPlayAgain: p.player.Play(); break;
-      case kPauseNotify: p.player.SetNotify(true); p.player.PauseToggle(); break;
-      case kPauseQuiet: p.player.SetNotify(false); p.player.PauseToggle(); break;
+      case TCut::kStop: p.player.Stop(); break;
+      case TCut::kStopNotify: p.player.SetNotify(true); p.player.Stop(); break;
+      case TCut::kClose: p.player.Close(); break;
+      case TCut::kSeek: p.player.Seek(0); break;
+      case TCut::kOpen: p.player.Open(); break;
+      case TCut::kPlayAgain: p.player.Play(); break;
+      case TCut::kPauseNotify: p.player.SetNotify(true); p.player.PauseToggle(); break;
+      case TCut::kPauseQuiet: p.player.SetNotify(false); p.player.PauseToggle(); break;
     }
     QCOMPARE(p.Reports(), atCut);
     p.rig.output->Advance(2 * kToneMs);
     QCOMPARE(p.Reports(), afterwards);
   }
 
-  void NotifyFalseSuppressesOneReportOnly() {
+  void notifyFalseSuppressesOneReportOnly() {
     TOnePlayer p;
     p.player.SetNotify(false);
     p.player.Play();
@@ -105,7 +124,7 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
   }
 
-  void PauseHoldsThePositionAndTheReport() {
+  void pauseHoldsThePositionAndTheReport() {
     TOnePlayer p;
     p.player.Play();
     p.rig.output->Advance(200);
@@ -126,7 +145,7 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
   }
 
-  void ResumeAskingForAReportSupersedesTheFirst() {
+  void resumeAskingForAReportSupersedesTheFirst() {
     TOnePlayer p;
     p.player.Play();
     p.rig.output->Advance(100);
@@ -138,7 +157,7 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), (QList<int>{nvSuperseded, nvSuccessful}));
   }
 
-  void PauseToggleOnAStoppedPlayerDoesNothing() {
+  void pauseToggleOnAStoppedPlayerDoesNothing() {
     TOnePlayer p;
     p.player.PauseToggle();
     QCOMPARE(p.player.Mode(), mpStopped);
@@ -147,7 +166,7 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), QList<int>{});
   }
 
-  void SeekMovesThePosition() {
+  void seekMovesThePosition() {
     TOnePlayer p;
     p.player.Seek(250);
     QCOMPARE(p.player.Position(), 250);
@@ -162,7 +181,7 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.player.Position(), 0);
   }
 
-  void SeekPastTheEndFinishesTheNextPlayAtOnce() {
+  void seekPastTheEndFinishesTheNextPlayAtOnce() {
     TOnePlayer p;
     p.player.Play();
     p.rig.output->Advance(100);
@@ -174,12 +193,12 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.player.Position(), kToneMs);
   }
 
-  void AutoRewind_data() {
+  void autoRewind_data() {
     QTest::addColumn<bool>("rewind");
     QTest::newRow("on") << true;
     QTest::newRow("off") << false;
   }
-  void AutoRewind() {
+  void autoRewind() {
     QFETCH(bool, rewind);
     TOnePlayer p;
     p.player.AutoRewind = rewind;
@@ -199,7 +218,7 @@ class TestEnginePlayer : public QObject {
     }
   }
 
-  void PlayStartsAtTheFrameOfTheCall() {
+  void playStartsAtTheFrameOfTheCall() {
     TOnePlayer p;
     p.rig.engine.Start();
     p.rig.output->Advance(37);
@@ -215,7 +234,7 @@ class TestEnginePlayer : public QObject {
 
   // The report comes at the moment of the last frame and a play starts at
   // the moment it is called, so the wait between them is the silence heard.
-  void TheWaitAfterAReportIsTheGapHeard() {
+  void theWaitAfterAReportIsTheGapHeard() {
     TManualRig rig;
     TMediaPlayer player(rig.engine);
     TReportLog log(player);
@@ -242,16 +261,16 @@ class TestEnginePlayer : public QObject {
   // Stop, pause, resume and a seek while playing cut into the waveform; they
   // fade over 5 ms instead of clicking, and a resumed or sought run then
   // plays its file's frames as they are.
-  void CutsIntoTheSoundFade_data() {
-    QTest::addColumn<int>("cut");
+  void cutsIntoTheSoundFade_data() {
+    QTest::addColumn<TCutIntoSound>("cut");
     QTest::addColumn<int>("resumedFileMs");  // where the run after the cut starts in the file, or -1
-    QTest::newRow("stop") << int{kCutByStop} << -1;
-    QTest::newRow("pause") << int{kCutByPause} << -1;
-    QTest::newRow("pause and resume") << int{kCutByResume} << 52;
-    QTest::newRow("seek and play on, as +3 s does") << int{kCutBySeek} << 307;
+    QTest::newRow("stop") << TCutIntoSound::kStop << -1;
+    QTest::newRow("pause") << TCutIntoSound::kPause << -1;
+    QTest::newRow("pause and resume") << TCutIntoSound::kResume << 52;
+    QTest::newRow("seek and play on, as +3 s does") << TCutIntoSound::kSeek << 307;
   }
-  void CutsIntoTheSoundFade() {
-    QFETCH(int, cut);
+  void cutsIntoTheSoundFade() {
+    QFETCH(TCutIntoSound, cut);
     QFETCH(int, resumedFileMs);
     TOnePlayer p;
     const TToneSpec tone = ToneOf(kToneMs);
@@ -259,15 +278,15 @@ class TestEnginePlayer : public QObject {
     p.rig.output->Advance(52);  // where the tone is far from a zero crossing
     int resumedAtMs = 52;
     switch (cut) {
-      case kCutByStop: p.player.Stop(); break;
-      case kCutByPause: p.player.PauseToggle(); break;
-      case kCutByResume:
+      case TCutIntoSound::kStop: p.player.Stop(); break;
+      case TCutIntoSound::kPause: p.player.PauseToggle(); break;
+      case TCutIntoSound::kResume:
         p.player.PauseToggle();
         p.rig.output->Advance(20);
         p.player.PauseToggle();
         resumedAtMs = 72;
         break;
-      case kCutBySeek:
+      case TCutIntoSound::kSeek:
         p.player.Seek(307);
         p.player.Play();
         break;
@@ -286,7 +305,7 @@ class TestEnginePlayer : public QObject {
     }
   }
 
-  void TwoPlayersSoundIntoOneMix() {
+  void twoPlayersSoundIntoOneMix() {
     TManualRig rig;
     TToneSpec low = ToneOf(kToneMs), high = ToneOf(kToneMs);
     high.frequency = 882;
@@ -304,7 +323,7 @@ class TestEnginePlayer : public QObject {
       QVERIFY(std::abs(heard[2 * frame + 1] - (ToneSample(low, frame) + ToneSample(high, frame))) < 1e-6);
   }
 
-  void ClosedPlayerRefusesWhatNeedsAnOpenDevice() {
+  void closedPlayerRefusesWhatNeedsAnOpenDevice() {
     TManualRig rig;
     TMediaPlayer player(rig.engine);
     const QString notOpen = TMediaPlayer::kNotOpenError;

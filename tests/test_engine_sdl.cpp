@@ -37,7 +37,7 @@ void UseDriver(const char* driver) { qputenv("SDL_AUDIODRIVER", driver); }
 class TestEngineSdl : public QObject {
   Q_OBJECT
  private slots:
-  void DiskDriverWritesThePlayedSamples() {
+  void diskDriverWritesThePlayedSamples() {
     QTemporaryDir dir;
     const QString written = dir.filePath("played.raw");
     UseDriver("disk");
@@ -65,7 +65,7 @@ class TestEngineSdl : public QObject {
       QCOMPARE(samples[i], 0.0f);
   }
 
-  void DummyDriverRunsTwoPlayersAndEveryCommand() {
+  void dummyDriverRunsTwoPlayersAndEveryCommand() {
     UseDriver("dummy");
     QTemporaryDir dir;
     TAudioEngine engine(std::make_unique<TSdlOutput>());
@@ -104,7 +104,7 @@ class TestEngineSdl : public QObject {
     QCOMPARE(list.Position(), list.TrackLength());
   }
 
-  void NoOutputMakesPlayFailAndLeavesOpenWorking() {
+  void noOutputMakesPlayFailAndLeavesOpenWorking() {
     UseDriver("no-such-driver");
     QTemporaryDir dir;
     TAudioEngine engine(std::make_unique<TSdlOutput>());
@@ -121,13 +121,13 @@ class TestEngineSdl : public QObject {
   }
 
   // The sound server's queue for our stream: 40 ms unless the user chose.
-  void ServerLatencyIsSetUnlessTheUserChoseOne_data() {
+  void serverLatencyIsSetUnlessTheUserChoseOne_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("not set") << QByteArray() << QByteArray("40");
     QTest::newRow("set by the user") << QByteArray("120") << QByteArray("120");
   }
-  void ServerLatencyIsSetUnlessTheUserChoseOne() {
+  void serverLatencyIsSetUnlessTheUserChoseOne() {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     if (before.isNull()) qunsetenv("PULSE_LATENCY_MSEC");

@@ -54,7 +54,7 @@ TCallbackTimes TimesOf(TPattern pattern, int k, int event, std::mt19937& random)
   const bool after = k >= event;
   auto sleeping = [&](double stepMs) {
     const double line = k * kSleepingPeriodMs + (after ? stepMs : 0.0);
-    return TCallbackTimes{kSleepingPeriodMs, line + jitter, line + meanOverrun};
+    return TCallbackTimes{.periodMs = kSleepingPeriodMs, .observedMs = line + jitter, .heardMs = line + meanOverrun};
   };
   switch (pattern) {
     case TPattern::kSleeping: return sleeping(0);
@@ -71,16 +71,20 @@ TCallbackTimes TimesOf(TPattern pattern, int k, int event, std::mt19937& random)
       // 7/18 on average.
       const double line = k * kNominalPeriodMs;
       const double early = (k % 8) * kNominalPeriodMs / 9;
-      return {kNominalPeriodMs, line - early + jitter, line - 7 * kNominalPeriodMs / 18 + meanOverrun};
+      return {.periodMs = kNominalPeriodMs,
+              .observedMs = line - early + jitter,
+              .heardMs = line - 7 * kNominalPeriodMs / 18 + meanOverrun};
     }
     case TPattern::kServerStart: {
       const double line = std::max(k - 3, 0) * kNominalPeriodMs;
-      return {kNominalPeriodMs, line + jitter, line + meanOverrun};
+      return {.periodMs = kNominalPeriodMs, .observedMs = line + jitter, .heardMs = line + meanOverrun};
     }
     case TPattern::kServerBursts: {
       const double line = k * kNominalPeriodMs;
       const double early = (k % 3) * kNominalPeriodMs;
-      return {kNominalPeriodMs, line - early + jitter, line - kNominalPeriodMs + meanOverrun};
+      return {.periodMs = kNominalPeriodMs,
+              .observedMs = line - early + jitter,
+              .heardMs = line - kNominalPeriodMs + meanOverrun};
     }
   }
   return {};

@@ -33,34 +33,39 @@ void TestMainWindow::controlsStartAtTheirPlacesAndStates_data() {
   QTest::addColumn<QRect>("geometry");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<bool>("enabled");
-  struct Row { const char* name; QRect geometry; const char* caption; bool enabled; };
+  struct Row {
+    const char* name;  // the control's name, and the row's tag
+    QRect geometry;
+    const char* caption;  // nullptr: a control without a caption
+    bool enabled;
+  };
   const Row rows[] = {
-      {"LabelCandidate", {8, 8, 75, 20}, "Candidates", true},
-      {"DriveList", {8, 32, 169, 24}, nullptr, true},
-      {"DirectoryList", {8, 64, 169, 113}, nullptr, true},
-      {"FileList", {8, 184, 169, 233}, nullptr, true},
-      {"ButtonTestPlay", {184, 40, 65, 33}, "Play", true},
-      {"ButtonAdd", {184, 80, 65, 33}, "Add", true},
-      {"AddAll", {184, 120, 65, 33}, "AddAll", true},
-      {"ButtonDelete", {184, 160, 65, 33}, "Delete", true},
-      {"ButtonUp", {184, 200, 65, 33}, "Up", true},
-      {"ButtonDown", {184, 240, 65, 33}, "Down", true},
-      {"LabelSongList", {256, 8, 122, 20}, "SongList includes ", true},
-      {"LabelSongCount", {368, 8, 25, 20}, "0", true},
-      {"LabelSong", {400, 8, 56, 20}, "song(s).", true},
-      {"LabelPositionCaption", {472, 8, 120, 20}, "Current Position=", true},
-      {"LabelPosition", {592, 8, 22, 20}, "0:0", true},
-      {"ListSong", {256, 32, 289, 385}, nullptr, true},
-      {"ListTime", {544, 32, 73, 385}, nullptr, true},
-      {"ButtonPlay", {624, 40, 65, 33}, "Play", false},
-      {"ButtonMinus", {624, 80, 33, 25}, "-3", false},
-      {"ButtonPlus", {656, 80, 33, 25}, "+3", false},
-      {"ButtonPause", {624, 112, 65, 33}, "Pause", false},
-      {"ButtonStop", {624, 152, 65, 33}, "Stop", false},
-      {"ButtonNext", {624, 192, 65, 33}, "Next", false},
-      {"ButtonCount", {624, 232, 65, 33}, "Count", true},
-      {"LabelInterval", {632, 272, 65, 49}, "Interval  (msec)", true},
-      {"SpinInterval", {624, 312, 65, 33}, nullptr, true},
+      {.name = "LabelCandidate", .geometry = {8, 8, 75, 20}, .caption = "Candidates", .enabled = true},
+      {.name = "DriveList", .geometry = {8, 32, 169, 24}, .caption = nullptr, .enabled = true},
+      {.name = "DirectoryList", .geometry = {8, 64, 169, 113}, .caption = nullptr, .enabled = true},
+      {.name = "FileList", .geometry = {8, 184, 169, 233}, .caption = nullptr, .enabled = true},
+      {.name = "ButtonTestPlay", .geometry = {184, 40, 65, 33}, .caption = "Play", .enabled = true},
+      {.name = "ButtonAdd", .geometry = {184, 80, 65, 33}, .caption = "Add", .enabled = true},
+      {.name = "AddAll", .geometry = {184, 120, 65, 33}, .caption = "AddAll", .enabled = true},
+      {.name = "ButtonDelete", .geometry = {184, 160, 65, 33}, .caption = "Delete", .enabled = true},
+      {.name = "ButtonUp", .geometry = {184, 200, 65, 33}, .caption = "Up", .enabled = true},
+      {.name = "ButtonDown", .geometry = {184, 240, 65, 33}, .caption = "Down", .enabled = true},
+      {.name = "LabelSongList", .geometry = {256, 8, 122, 20}, .caption = "SongList includes ", .enabled = true},
+      {.name = "LabelSongCount", .geometry = {368, 8, 25, 20}, .caption = "0", .enabled = true},
+      {.name = "LabelSong", .geometry = {400, 8, 56, 20}, .caption = "song(s).", .enabled = true},
+      {.name = "LabelPositionCaption", .geometry = {472, 8, 120, 20}, .caption = "Current Position=", .enabled = true},
+      {.name = "LabelPosition", .geometry = {592, 8, 22, 20}, .caption = "0:0", .enabled = true},
+      {.name = "ListSong", .geometry = {256, 32, 289, 385}, .caption = nullptr, .enabled = true},
+      {.name = "ListTime", .geometry = {544, 32, 73, 385}, .caption = nullptr, .enabled = true},
+      {.name = "ButtonPlay", .geometry = {624, 40, 65, 33}, .caption = "Play", .enabled = false},
+      {.name = "ButtonMinus", .geometry = {624, 80, 33, 25}, .caption = "-3", .enabled = false},
+      {.name = "ButtonPlus", .geometry = {656, 80, 33, 25}, .caption = "+3", .enabled = false},
+      {.name = "ButtonPause", .geometry = {624, 112, 65, 33}, .caption = "Pause", .enabled = false},
+      {.name = "ButtonStop", .geometry = {624, 152, 65, 33}, .caption = "Stop", .enabled = false},
+      {.name = "ButtonNext", .geometry = {624, 192, 65, 33}, .caption = "Next", .enabled = false},
+      {.name = "ButtonCount", .geometry = {624, 232, 65, 33}, .caption = "Count", .enabled = true},
+      {.name = "LabelInterval", .geometry = {632, 272, 65, 49}, .caption = "Interval  (msec)", .enabled = true},
+      {.name = "SpinInterval", .geometry = {624, 312, 65, 33}, .caption = nullptr, .enabled = true},
   };
   for (const Row& row : rows)
     QTest::newRow(row.name) << row.geometry << (row.caption ? QString::fromUtf8(row.caption) : QString())
@@ -157,7 +162,7 @@ void TestMainWindow::versionShowsTwoLinesAndChangesNothing() {
   TFormFixture fixture;
   fixture.MakeCandidates({"a.wav"});
   fixture.SelectCandidate("a.wav");
-  fixture.Form().Run(&TFormMain::ButtonAddClick);
+  QTest::mouseClick(fixture.Form().ButtonAdd, Qt::LeftButton);
   fixture.Form().MenuFileVersion->trigger();
   QCOMPARE(fixture.Messages.Shown.size(), 1);
   QCOMPARE(fixture.Messages.Shown[0].kind, TShownMessage::Information);
@@ -173,13 +178,13 @@ void TestMainWindow::aFailingHandlerIsReportedOnceAndTheWindowGoesOn() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav", "b.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   fixture.SetTimes({"0:1"});  // shorter than the song list
   form.ListSong->SetItemIndex(1);
   QTest::mouseClick(form.ButtonUp, Qt::LeftButton);
   // The swap of the song list happened; the time list had no entry 1.
   QCOMPARE(fixture.Messages.Shown,
-           QList<TShownMessage>({{TShownMessage::ErrorReport, "List index out of bounds (1)."}}));
+           QList<TShownMessage>({{.kind = TShownMessage::ErrorReport, .text = "List index out of bounds (1)."}}));
   QCOMPARE(fixture.Songs()[0], fixture.Folder() + "/b.wav");
   QCOMPARE(form.ListSong->ItemIndex(), 0);
   // A failure whose text already ends in a period gets no second one.

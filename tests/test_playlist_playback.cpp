@@ -29,21 +29,29 @@ struct TControls {
   bool operator==(const TControls&) const = default;
 };
 
-const TControls kIdleAtStart{false, "Pause", false, true, true, false, false};
-const TControls kIdle{false, "Pause", false, true, true, false, true};
-const TControls kPlaying{true, "Pause", true, false, false, true, true};
-const TControls kPaused{true, "Resume", true, false, false, true, true};
-const TControls kEnded{false, "Pause", false, false, true, false, true};
+const TControls kIdleAtStart{.pause = false, .pauseCaption = "Pause", .stopNextMinusPlus = false, .testPlay = true,
+                             .newAndOpen = true, .timer = false, .play = false};
+const TControls kIdle{.pause = false, .pauseCaption = "Pause", .stopNextMinusPlus = false, .testPlay = true,
+                      .newAndOpen = true, .timer = false, .play = true};
+const TControls kPlaying{.pause = true, .pauseCaption = "Pause", .stopNextMinusPlus = true, .testPlay = false,
+                         .newAndOpen = false, .timer = true, .play = true};
+const TControls kPaused{.pause = true, .pauseCaption = "Resume", .stopNextMinusPlus = true, .testPlay = false,
+                        .newAndOpen = false, .timer = true, .play = true};
+const TControls kEnded{.pause = false, .pauseCaption = "Pause", .stopNextMinusPlus = false, .testPlay = false,
+                       .newAndOpen = true, .timer = false, .play = true};
 
 TControls ControlsOf(TFormMain& form) {
   const bool stopNextMinusPlus = form.ButtonStop->isEnabled();
   for (QPushButton* button : {form.ButtonNext, form.ButtonMinus, form.ButtonPlus})
     if (button->isEnabled() != stopNextMinusPlus) return {};
   if (form.MenuFileNewSongList->isEnabled() != form.MenuFileOpenSongList->isEnabled()) return {};
-  return {form.ButtonPause->isEnabled(),       Caption(form.ButtonPause),
-          stopNextMinusPlus,                   form.ButtonTestPlay->isEnabled(),
-          form.MenuFileNewSongList->isEnabled(), form.TimerPositionDisplay->isActive(),
-          form.ButtonPlay->isEnabled()};
+  return {.pause = form.ButtonPause->isEnabled(),
+          .pauseCaption = Caption(form.ButtonPause),
+          .stopNextMinusPlus = stopNextMinusPlus,
+          .testPlay = form.ButtonTestPlay->isEnabled(),
+          .newAndOpen = form.MenuFileNewSongList->isEnabled(),
+          .timer = form.TimerPositionDisplay->isActive(),
+          .play = form.ButtonPlay->isEnabled()};
 }
 
 constexpr int kRate = 44100;
@@ -54,14 +62,20 @@ char* toString(const TControls& c) {
                      .arg(c.newAndOpen).arg(c.timer).arg(c.play).toUtf8().constData());
 }
 
+// How a test reaches the window's handlers: by clicks on the buttons, or by
+// running every handler through the error dispatch, for a test that needs
+// one no click can reach (the position timer's, a disabled button's).
+enum class TDriving { kClicks, kRun };
+
 }  // namespace
 
 
 class TestPlaylistPlayback : public QObject {
   Q_OBJECT
  private:
-  // A list of songs of these lengths in seconds, added by AddAll.
-  void MakeList(TFormFixture& fixture, const QList<double>& seconds) {
+  // A list of songs of these lengths in seconds, added by AddAll the way
+  // the test drives the window; AddAll must say nothing.
+  void MakeList(TFormFixture& fixture, const QList<double>& seconds, TDriving driving) {
     QStringList names;
     for (int i = 0; i < seconds.size(); ++i) {
       const QString name = QString("song%1.wav").arg(i);
@@ -71,8 +85,11 @@ class TestPlaylistPlayback : public QObject {
       names << name;
     }
     fixture.Browse(fixture.Folder());
-    fixture.Form().AddAllClick();
-    fixture.Messages.Take();
+    if (driving == TDriving::kClicks)
+      QTest::mouseClick(fixture.Form().AddAll, Qt::LeftButton);
+    else
+      fixture.Form().Run(&TFormMain::AddAllClick);
+    QVERIFY(fixture.Messages.Take().isEmpty());
   }
   // Lets sound play for ms and hands the reports due to the window.
   void Play(TFormFixture& fixture, int ms) {
@@ -104,7 +121,7 @@ void TestPlaylistPlayback::playPauseResumeStop() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   QCOMPARE(ControlsOf(form), kIdleAtStart);
-  MakeList(fixture, {1, 1});
+  MakeList(fixture, {1, 1}, TDriving::kClicks);
   QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   QCOMPARE(ControlsOf(form), kPlaying);
   QCOMPARE(form.CurrentSong, 0);
@@ -141,14 +158,14 @@ void TestPlaylistPlayback::songsFollowEachOtherAfterTheGap() {
   QFETCH(int, interval);
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {1, 1, 1});
+  MakeList(fixture, {1, 1, 1}, TDriving::kClicks);
   form.SpinInterval->setValue(interval);
   fixture.SetTimes({"0:1", "0:1", "0:1"});
   QString modeDuringWait;
   fixture.GapClock->OnWait = [&] {
     modeDuringWait = QString::number(form.MediaPlayer2->Mode()) + " " + form.MediaPlayer2->FileName.section('/', -1);
   };
-  form.ButtonPlayClick();
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   Play(fixture, 900);
   QVERIFY(fixture.GapClock->Waits.isEmpty());
   Play(fixture, 200);
@@ -168,11 +185,11 @@ void TestPlaylistPlayback::songsFollowEachOtherAfterTheGap() {
 void TestPlaylistPlayback::theEndOfTheListIsEnded() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {1, 1});
+  MakeList(fixture, {1, 1}, TDriving::kRun);
   form.SpinInterval->setValue(500);
-  form.ButtonPlayClick();
+  form.Run(&TFormMain::ButtonPlayClick);
   Play(fixture, 1100);
-  form.TimerPositionDisplayTimer();
+  form.Run(&TFormMain::TimerPositionDisplayTimer);
   Play(fixture, 1100);
   QCOMPARE(fixture.GapClock->Waits, QList<int>({500}));
   QCOMPARE(ControlsOf(form), kEnded);
@@ -180,34 +197,35 @@ void TestPlaylistPlayback::theEndOfTheListIsEnded() {
   QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
   QCOMPARE(form.CurrentSong, 1);
   // Stop after a new Play brings the candidate Play button back.
-  form.ButtonPlayClick();
+  form.Run(&TFormMain::ButtonPlayClick);
   QCOMPARE(form.CurrentSong, 1);
-  form.ButtonStopClick();
+  form.Run(&TFormMain::ButtonStopClick);
   QCOMPARE(ControlsOf(form), kIdle);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 void TestPlaylistPlayback::nextMovesOnAndEndsOnTheLastSong() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {3, 3, 3});
-  form.ButtonPlayClick();
+  MakeList(fixture, {3, 3, 3}, TDriving::kRun);
+  form.Run(&TFormMain::ButtonPlayClick);
   Play(fixture, 1200);
-  QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
+  form.Run(&TFormMain::ButtonNextClick);
   QCOMPARE(Playing(fixture), QString("song1.wav"));
   QCOMPARE(form.ListSong->ItemIndex(), 1);
   QCOMPARE(ControlsOf(form), kPlaying);
   // Next from Paused plays again.
-  form.ButtonPauseClick();
+  form.Run(&TFormMain::ButtonPauseClick);
   QCOMPARE(ControlsOf(form), kPaused);
-  form.ButtonNextClick();
+  form.Run(&TFormMain::ButtonNextClick);
   QCOMPARE(ControlsOf(form), kPlaying);
   QCOMPARE(Playing(fixture), QString("song2.wav"));
   Play(fixture, 1200);
-  form.TimerPositionDisplayTimer();
+  form.Run(&TFormMain::TimerPositionDisplayTimer);
   QCOMPARE(Caption(form.LabelPosition), QString("0:1"));
   // On the last song Next ends the list at once, without a gap, and the
   // position keeps its last value.
-  form.ButtonNextClick();
+  form.Run(&TFormMain::ButtonNextClick);
   QCOMPARE(ControlsOf(form), kEnded);
   QCOMPARE(Caption(form.LabelPosition), QString("0:1"));
   QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
@@ -220,18 +238,19 @@ void TestPlaylistPlayback::nextMovesOnAndEndsOnTheLastSong() {
 void TestPlaylistPlayback::nextWithoutSelectionPlaysTheSecondSong() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {1, 1, 1});
-  form.ButtonNextClick();
+  MakeList(fixture, {1, 1, 1}, TDriving::kRun);
+  form.Run(&TFormMain::ButtonNextClick);  // Next is disabled until Play
   QCOMPARE(form.CurrentSong, 1);
   QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 void TestPlaylistPlayback::selectingAnotherSongDuringPlayback() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {1, 1, 1, 1});
+  MakeList(fixture, {1, 1, 1, 1}, TDriving::kClicks);
   form.SpinInterval->setValue(0);
-  form.ButtonPlayClick();
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   form.ListSong->SetItemIndex(2);
   // The end of song 0 plays the song after it, not after the selection...
   Play(fixture, 1100);
@@ -239,18 +258,19 @@ void TestPlaylistPlayback::selectingAnotherSongDuringPlayback() {
   QCOMPARE(form.ListSong->ItemIndex(), 1);
   // ...but Next plays the one after the selection.
   form.ListSong->SetItemIndex(2);
-  form.ButtonNextClick();
+  QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
   QCOMPARE(Playing(fixture), QString("song3.wav"));
   QCOMPARE(form.CurrentSong, 3);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 void TestPlaylistPlayback::aMissingSongIsReportedOnceAndThePlayerStaysShown() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {1, 1, 1});
+  MakeList(fixture, {1, 1, 1}, TDriving::kClicks);
   QFile::remove(fixture.Folder() + "/song1.wav");
   form.SpinInterval->setValue(0);
-  form.ButtonPlayClick();
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   Play(fixture, 1100);
   QCOMPARE(fixture.Messages.Shown.size(), 1);
   QCOMPARE(fixture.Messages.Shown[0].kind, TShownMessage::ErrorReport);
@@ -264,13 +284,14 @@ void TestPlaylistPlayback::aMissingSongIsReportedOnceAndThePlayerStaysShown() {
   QCOMPARE(fixture.Messages.Shown.size(), 1);
   // Stop now meets a closed device; Next opens a song again.
   fixture.Messages.Take();
-  form.Run(&TFormMain::ButtonStopClick);
+  QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
   QCOMPARE(fixture.Messages.Shown.size(), 1);
   QCOMPARE(fixture.Messages.Shown[0].kind, TShownMessage::ErrorReport);
   fixture.Messages.Take();
-  form.ButtonNextClick();
+  QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
   QCOMPARE(Playing(fixture), QString("song2.wav"));
   QCOMPARE(ControlsOf(form), kPlaying);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 void TestPlaylistPlayback::playOnAnEmptyListFailsWithTheListIndexError() {
@@ -278,7 +299,7 @@ void TestPlaylistPlayback::playOnAnEmptyListFailsWithTheListIndexError() {
   TFormMain& form = fixture.Form();
   form.CurrentSong = 5;
   form.ButtonPlay->setEnabled(true);
-  form.Run(&TFormMain::ButtonPlayClick);
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   QCOMPARE(fixture.Messages.Take(), QStringList({"List index out of bounds (0)."}));
   QCOMPARE(form.CurrentSong, 0);
   QCOMPARE(ControlsOf(form), kIdle);
@@ -287,12 +308,12 @@ void TestPlaylistPlayback::playOnAnEmptyListFailsWithTheListIndexError() {
 void TestPlaylistPlayback::reportsOtherThanTheEndAreIgnored() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {1, 1});
+  MakeList(fixture, {1, 1}, TDriving::kClicks);
   form.SpinInterval->setValue(0);
   // Play during playback cuts the first play short; its report moves nothing.
-  form.ButtonPlayClick();
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   Play(fixture, 300);
-  form.ButtonPlayClick();
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   Play(fixture, 300);
   QCOMPARE(form.CurrentSong, 0);
   QCOMPARE(Playing(fixture), QString("song0.wav"));
@@ -307,9 +328,9 @@ void TestPlaylistPlayback::reportsOtherThanTheEndAreIgnored() {
 void TestPlaylistPlayback::jumpsWhilePlayingAndWhilePaused() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {10, 1});
+  MakeList(fixture, {10, 1}, TDriving::kClicks);
   form.SpinInterval->setValue(0);
-  form.ButtonPlayClick();
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
   Play(fixture, 5000);
   QCOMPARE(form.MediaPlayer2->Position(), 5000);
   QTest::mouseClick(form.ButtonPlus, Qt::LeftButton);
@@ -319,24 +340,24 @@ void TestPlaylistPlayback::jumpsWhilePlayingAndWhilePaused() {
   QCOMPARE(form.MediaPlayer2->Position(), 5000);
 
   // Paused, a jump keeps the song paused at its new place.
-  form.ButtonPauseClick();
-  form.ButtonMinusClick();
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);
+  QTest::mouseClick(form.ButtonMinus, Qt::LeftButton);
   QCOMPARE(form.MediaPlayer2->Mode(), mpPaused);
   QCOMPARE(form.MediaPlayer2->Position(), 2000);
   QCOMPARE(Caption(form.ButtonPause), QString("Resume"));
   Play(fixture, 1000);
   QCOMPARE(form.MediaPlayer2->Position(), 2000);
-  form.ButtonPauseClick();  // resume
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);  // resume
   Play(fixture, 1000);
   QCOMPARE(form.MediaPlayer2->Position(), 3000);
 
   // In the first 3 s, -3 goes to the start.
-  form.ButtonMinusClick();
-  form.ButtonMinusClick();
+  QTest::mouseClick(form.ButtonMinus, Qt::LeftButton);
+  QTest::mouseClick(form.ButtonMinus, Qt::LeftButton);
   QCOMPARE(form.MediaPlayer2->Position(), 0);
   // Near the end, +3 moves the list on rather than starting the song again.
   Play(fixture, 8000);
-  form.ButtonPlusClick();
+  QTest::mouseClick(form.ButtonPlus, Qt::LeftButton);
   Play(fixture, 10);
   QCOMPARE(form.CurrentSong, 1);
   QCOMPARE(Playing(fixture), QString("song1.wav"));
@@ -346,18 +367,19 @@ void TestPlaylistPlayback::jumpsWhilePlayingAndWhilePaused() {
 void TestPlaylistPlayback::positionDisplay() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  MakeList(fixture, {70});
-  form.ButtonPlayClick();
+  MakeList(fixture, {70}, TDriving::kRun);
+  form.Run(&TFormMain::ButtonPlayClick);
   QCOMPARE(form.TimerPositionDisplay->interval(), 500);
   Play(fixture, 3999);
-  form.TimerPositionDisplayTimer();
+  form.Run(&TFormMain::TimerPositionDisplayTimer);
   QCOMPARE(Caption(form.LabelPosition), QString("0:3"));
   Play(fixture, 61001);
-  form.TimerPositionDisplayTimer();
+  form.Run(&TFormMain::TimerPositionDisplayTimer);
   QCOMPARE(Caption(form.LabelPosition), QString("1:5"));
   // The timer itself shows it, through the event loop.
   Play(fixture, -0);
   QTRY_COMPARE_WITH_TIMEOUT(form.LabelPosition->text(), QString("1:5"), 2000);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 QTEST_MAIN(TestPlaylistPlayback)

@@ -56,10 +56,10 @@ void TestScriptedMessages::scriptedDialogsAnswerInOrderAndRecordTheirRequests() 
   QCOMPARE(messages.SaveFileName(first), std::optional<QString>());  // answers ran out: cancelled
 
   using Kind = TShownFileDialog::TKind;
-  QCOMPARE(messages.FileDialogs, QList<TShownFileDialog>({{Kind::Open, first},
-                                                          {Kind::Save, second},
-                                                          {Kind::Open, first},
-                                                          {Kind::Save, first}}));
+  QCOMPARE(messages.FileDialogs, QList<TShownFileDialog>({{.kind = Kind::Open, .request = first},
+                                                          {.kind = Kind::Save, .request = second},
+                                                          {.kind = Kind::Open, .request = first},
+                                                          {.kind = Kind::Save, .request = first}}));
   QVERIFY(messages.FileAnswers.isEmpty());
   QVERIFY(messages.Shown.isEmpty());  // dialogs are not messages
 }

@@ -100,7 +100,7 @@ void TestSettingsFile::formCreateAppliesWhatItCanRead() {
   QCOMPARE(form.SpinInterval->value(), interval);
   QList<TShownMessage> expected;
   if (!report.isEmpty())
-    expected.append({Kind::ErrorReport, QString(report)
+    expected.append({.kind = Kind::ErrorReport, .text = QString(report)
                                             .replace("<path>", fixture.Folder() + "/belvorin.ini")
                                             .replace("<start>", fixture.Folder())});
   QCOMPARE(fixture.Messages.Shown, expected);

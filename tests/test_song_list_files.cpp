@@ -135,8 +135,11 @@ void TestSongListFiles::openReplacesTheListAndShowsTheFile() {
   WriteBytes(path, "/songs/One.wav\r\n/songs/two.wav\n/songs/One.wav");
   OpenSongList(fixture, path);
   QCOMPARE(fixture.Messages.FileDialogs,
-           QList<TShownFileDialog>({{TShownFileDialog::Open,
-                                     {.folder = fixture.Folder(), .fileName = "*.slt", .filters = kFilters, .defaultSuffix = ""}}}));
+           QList<TShownFileDialog>({{.kind = TShownFileDialog::Open,
+                                      .request = {.folder = fixture.Folder(),
+                                                  .fileName = "*.slt",
+                                                  .filters = kFilters,
+                                                  .defaultSuffix = ""}}}));
   QCOMPARE(ListShown(fixture), (TListShown{.songs = {"/songs/One.wav", "/songs/two.wav", "/songs/One.wav"},
                                            .times = {},
                                            .songCount = "3",
@@ -165,7 +168,7 @@ void TestSongListFiles::openOfAFileWithoutLinesStillEnablesPlay() {
                                            .play = true}));
   // Play then has no song 0 to fetch.
   QTest::mouseClick(fixture.Form().ButtonPlay, Qt::LeftButton);
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::ErrorReport, "List index out of bounds (0)."}}));
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::ErrorReport, .text = "List index out of bounds (0)."}}));
 }
 
 void TestSongListFiles::openCancelledChangesNothing() {
@@ -196,7 +199,7 @@ void TestSongListFiles::openThatCannotReadChangesNothing() {
   const TListShown before = ListShown(fixture);
   const QString path = fixture.Folder() + "/" + name;
   OpenSongList(fixture, path);
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::Information, "Cannot read " + path}}));
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "Cannot read " + path}}));
   QCOMPARE(ListShown(fixture), before);
 }
 
@@ -209,9 +212,11 @@ void TestSongListFiles::saveWritesTheListAndTheDialogsFollowTheFile() {
   SaveSongList(fixture, folder + "/exam");  // typed without an extension
   const QString path = folder + "/exam.slt";
   QCOMPARE(fixture.Messages.FileDialogs,
-           QList<TShownFileDialog>({{TShownFileDialog::Save,
-                                     {.folder = folder, .fileName = "*.slt", .filters = kFilters,
-                                      .defaultSuffix = "slt"}}}));
+           QList<TShownFileDialog>({{.kind = TShownFileDialog::Save,
+                                      .request = {.folder = folder,
+                                                  .fileName = "*.slt",
+                                                  .filters = kFilters,
+                                                  .defaultSuffix = "slt"}}}));
   QCOMPARE(ReadBytes(path), (folder + "/a.wav\r\n" + folder + "/b.wav\r\n").toUtf8());
   TListShown after = before;
   after.windowCaption = after.songListFileName = path;
@@ -234,7 +239,7 @@ void TestSongListFiles::saveWritesTheListAndTheDialogsFollowTheFile() {
 void TestSongListFiles::saveOfAnEmptyListSaysSo() {
   TFormFixture fixture;
   SaveSongList(fixture, fixture.Folder() + "/exam.slt");
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::Information, "Nothing to save."}}));
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "Nothing to save."}}));
   QVERIFY(fixture.Messages.FileDialogs.isEmpty());
   QVERIFY(!QFile::exists(fixture.Folder() + "/exam.slt"));
 }
@@ -250,7 +255,7 @@ void TestSongListFiles::saveThatCannotWriteKeepsTheOldFileAndCaption() {
   WriteBytes(fixture.Folder() + "/plain", "not a folder");
   const QString unwritable = fixture.Folder() + "/plain/exam.slt";
   SaveSongList(fixture, unwritable);
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::Information, "Cannot write " + unwritable}}));
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "Cannot write " + unwritable}}));
   QCOMPARE(ListShown(fixture), before);
   QCOMPARE(ReadBytes(saved), savedBytes);
 }

@@ -13,6 +13,8 @@ namespace {
 using Kind = TShownMessage::TKind;
 }
 
+Q_DECLARE_METATYPE(TCautionAnswer)
+
 class TestSongListEditing : public QObject {
   Q_OBJECT
  private slots:
@@ -39,7 +41,7 @@ void TestSongListEditing::addWithoutSelectionSaysSo() {
   TFormFixture fixture;
   fixture.MakeCandidates({"a.wav"});
   QTest::mouseClick(fixture.Form().ButtonAdd, Qt::LeftButton);
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::Information, "No file selected."}}));
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "No file selected."}}));
   QVERIFY(fixture.Songs().isEmpty());
   QVERIFY(!fixture.Form().ButtonPlay->isEnabled());
 }
@@ -77,11 +79,12 @@ void TestSongListEditing::addOfADuplicateAsks() {
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav"});
   fixture.SelectCandidate("a.wav");
-  form.ButtonAddClick();
+  QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
   SetCaption(form.ButtonCount, "0:1");
   fixture.Messages.Answers = {answer};
   QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::Caution, "The file already exists. Add?"}}));
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::Caution, .text = "The file already exists. Add?"}}));
   QCOMPARE(fixture.Messages.CautionButtons, QList<TCautionButtons>({TCautionButtons::OkCancel}));
   QCOMPARE(fixture.Songs(), QStringList(songs, fixture.Folder() + "/a.wav"));
   QCOMPARE(Caption(form.LabelSongCount), QString::number(songs));
@@ -94,10 +97,12 @@ void TestSongListEditing::addDuringPreviewLeavesPlayAlone() {
   fixture.MakeCandidates({"a.wav"});
   SetCaption(form.ButtonTestPlay, "Stop");
   fixture.SelectCandidate("a.wav");
-  form.ButtonAddClick();
-  form.AddAllClick();
+  QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   QCOMPARE(fixture.Songs().size(), 2);
   QVERIFY(!form.ButtonPlay->isEnabled());
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::Caution, .text = "The list now has repetition."}}));
 }
 
 void TestSongListEditing::addAllOverAFolderPartlyInTheList() {
@@ -105,18 +110,19 @@ void TestSongListEditing::addAllOverAFolderPartlyInTheList() {
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"c.wav", "A.WAV", "b.Wav", "notes.txt", "d.wav.bak"});
   fixture.SelectCandidate("b.Wav");
-  form.ButtonAddClick();
+  QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
   QTest::mouseClick(form.AddAll, Qt::LeftButton);
   const QString f = fixture.Folder() + "/";
   // Every "*.wav" file in any letter case, sorted by name, all added again.
   QCOMPARE(fixture.Songs(), QStringList({f + "b.Wav", f + "A.WAV", f + "b.Wav", f + "c.wav"}));
   QCOMPARE(Caption(form.LabelSongCount), QString("4"));
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::Caution, "The list now has repetition."}}));
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::Caution, .text = "The list now has repetition."}}));
   QCOMPARE(fixture.Messages.CautionButtons, QList<TCautionButtons>({TCautionButtons::Ok}));
   // Over a folder of new files nothing is said.
   fixture.Messages.Take();
   fixture.MakeCandidates({"x.wav", "y.wav"}, "more");
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   QCOMPARE(fixture.Songs().size(), 6);
   QVERIFY(fixture.Messages.Shown.isEmpty());
 }
@@ -127,7 +133,7 @@ void TestSongListEditing::addAllOverAnEmptyFolder() {
   fixture.MakeCandidates({}, "empty");
   SetCaption(form.ButtonCount, "1:0");
   SetCaption(form.LabelSongCount, "7");
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   QVERIFY(fixture.Songs().isEmpty());
   QCOMPARE(Caption(form.LabelSongCount), QString("0"));
   QCOMPARE(Caption(form.ButtonCount), QString("Count"));
@@ -158,7 +164,7 @@ void TestSongListEditing::deleteSelectsTheSuccessor() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav", "b.wav", "c.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   fixture.SetTimes({"0:1", "0:2"});
   SetCaption(form.ButtonCount, "0:3");
   form.ListSong->SetItemIndex(index);
@@ -182,7 +188,7 @@ void TestSongListEditing::deleteWithoutSelectionSaysSo() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   QTest::mouseClick(form.ButtonDelete, Qt::LeftButton);
   fixture.PressKeyOnSongList(Qt::Key_Delete);
   fixture.PressKeyOnSongList(Qt::Key_Backspace);  // other keys do nothing
@@ -194,12 +200,12 @@ void TestSongListEditing::deletingTheLastSongClosesThePlayerAndDisablesPlay() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   for (QPushButton* button : {form.ButtonPause, form.ButtonStop, form.ButtonNext, form.ButtonMinus})
     button->setEnabled(true);
   SetCaption(form.ButtonPause, "Resume");
   form.ListSong->SetItemIndex(0);
-  form.ButtonDeleteClick();
+  QTest::mouseClick(form.ButtonDelete, Qt::LeftButton);
   QVERIFY(fixture.Songs().isEmpty());
   QCOMPARE(Caption(form.LabelSongCount), QString("0"));
   QVERIFY(!form.ButtonPlay->isEnabled());
@@ -209,6 +215,7 @@ void TestSongListEditing::deletingTheLastSongClosesThePlayerAndDisablesPlay() {
   // Next and -3 are left as they were.
   QVERIFY(form.ButtonNext->isEnabled());
   QVERIFY(form.ButtonMinus->isEnabled());
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 void TestSongListEditing::upAndDownSwapSongsAndTimes_data() {
@@ -230,7 +237,7 @@ void TestSongListEditing::upAndDownSwapSongsAndTimes() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav", "b.wav", "c.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   fixture.SetTimes({"0:1", "0:2", "0:3"});
   SetCaption(form.ButtonCount, "0:6");
   form.ListSong->SetItemIndex(index);
@@ -249,19 +256,19 @@ void TestSongListEditing::upAndDownAtTheEndsDoNothing() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav", "b.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   const QStringList before = fixture.Songs();
   form.ListSong->SetItemIndex(0);
-  form.ButtonUpClick();
+  QTest::mouseClick(form.ButtonUp, Qt::LeftButton);
   QCOMPARE(form.ListSong->ItemIndex(), 0);
   form.ListSong->SetItemIndex(1);
-  form.ButtonDownClick();
+  QTest::mouseClick(form.ButtonDown, Qt::LeftButton);
   QCOMPARE(form.ListSong->ItemIndex(), 1);
   QCOMPARE(fixture.Songs(), before);
   QVERIFY(fixture.Messages.Shown.isEmpty());
   form.ListSong->SetItemIndex(-1);
-  form.ButtonUpClick();
-  form.ButtonDownClick();
+  QTest::mouseClick(form.ButtonUp, Qt::LeftButton);
+  QTest::mouseClick(form.ButtonDown, Qt::LeftButton);
   QCOMPARE(fixture.Messages.Take(), QStringList({"No song is selected.", "No song is selected."}));
 }
 
@@ -269,7 +276,7 @@ void TestSongListEditing::moveWithAShortTimeListSwapsSongsThenFails() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav", "b.wav", "c.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   fixture.SetTimes({"0:1", "0:2"});
   form.ListSong->SetItemIndex(1);
   QTest::mouseClick(form.ButtonDown, Qt::LeftButton);
@@ -277,14 +284,15 @@ void TestSongListEditing::moveWithAShortTimeListSwapsSongsThenFails() {
   QCOMPARE(fixture.Songs(), QStringList({f + "a.wav", f + "c.wav", f + "b.wav"}));
   QCOMPARE(form.ListSong->ItemIndex(), 2);
   QCOMPARE(fixture.Times(), QStringList({"0:1", "0:2"}));
-  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{Kind::ErrorReport, "List index out of bounds (2)."}}));
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::ErrorReport, .text = "List index out of bounds (2)."}}));
 }
 
 void TestSongListEditing::newEmptiesBothLists() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   fixture.MakeCandidates({"a.wav", "b.wav"});
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   fixture.SetTimes({"0:1", "0:2"});
   form.SongListFileName = fixture.Folder() + "/list.slt";
   SetCaption(&form, form.SongListFileName);
@@ -299,6 +307,7 @@ void TestSongListEditing::newEmptiesBothLists() {
   for (QPushButton* button : {form.ButtonPlay, form.ButtonPause, form.ButtonStop}) QVERIFY(!button->isEnabled());
   QCOMPARE(form.SongListFileName, fixture.Folder() + "/list.slt");
   QCOMPARE(form.windowTitle(), form.SongListFileName);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
 void TestSongListEditing::clickingOneListSelectsTheSameIndexInTheOther() {
@@ -307,7 +316,7 @@ void TestSongListEditing::clickingOneListSelectsTheSameIndexInTheOther() {
   QStringList names;
   for (int i = 0; i < 60; ++i) names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
   fixture.MakeCandidates(names);
-  form.AddAllClick();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
   QStringList times;
   for (int i = 0; i < 60; ++i) times << QString("0:%1").arg(i);
   fixture.SetTimes(times);
@@ -323,7 +332,8 @@ void TestSongListEditing::clickingOneListSelectsTheSameIndexInTheOther() {
   // A time list with no entry 50 is left with no selection.
   fixture.SetTimes(times.mid(0, 40));
   form.ListSong->SetItemIndex(50);
-  form.ListSongClick();
+  const QRect unmatched = form.ListSong->visualRect(form.ListSong->Model().index(50));
+  QTest::mouseClick(form.ListSong->viewport(), Qt::LeftButton, {}, unmatched.center());
   QCOMPARE(form.ListTime->ItemIndex(), -1);
 
   // The other way round, by keyboard.
