@@ -107,6 +107,11 @@ class TFormMain : public QMainWindow {
   void ButtonMinusClick();
   void ButtonPlusClick();
   void TimerPositionDisplayTimer();
+  // playback/preview.cpp
+  void ButtonTestPlayClick();
+  void MediaPlayer1Notify();
+  // playback/count.cpp
+  void ButtonCountClick();
   // settings/
   void FormCreate();
   void MenuFileExitClick();

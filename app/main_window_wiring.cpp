@@ -19,6 +19,7 @@ void TFormMain::ConnectHandlers() {
     connect(item, &QAction::triggered, this, [this, handler] { Run(handler); });
   };
 
+  onClick(ButtonTestPlay, &TFormMain::ButtonTestPlayClick);
   onClick(ButtonAdd, &TFormMain::ButtonAddClick);
   onClick(AddAll, &TFormMain::AddAllClick);
   onClick(ButtonDelete, &TFormMain::ButtonDeleteClick);
@@ -30,6 +31,8 @@ void TFormMain::ConnectHandlers() {
   onClick(ButtonPause, &TFormMain::ButtonPauseClick);
   onClick(ButtonMinus, &TFormMain::ButtonMinusClick);
   onClick(ButtonPlus, &TFormMain::ButtonPlusClick);
+  onClick(ButtonCount, &TFormMain::ButtonCountClick);
+  connect(MediaPlayer1, &TMediaPlayer::OnNotify, this, [this] { Run(&TFormMain::MediaPlayer1Notify); });
   connect(MediaPlayer2, &TMediaPlayer::OnNotify, this, [this] { Run(&TFormMain::MediaPlayer2Notify); });
   connect(TimerPositionDisplay, &QTimer::timeout, this, [this] { Run(&TFormMain::TimerPositionDisplayTimer); });
   connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });

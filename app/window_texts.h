@@ -13,8 +13,9 @@ inline const QString kCautionTitle = QStringLiteral("Caution");
 // The error report of a failure that carries no text.
 inline const QString kUnknownFailure = QStringLiteral("Unknown failure.");
 
-// ButtonTestPlay while no candidate preview runs.
+// ButtonTestPlay while no candidate preview runs, and while one runs.
 inline const QString kPreviewIdleCaption = QStringLiteral("Play");
+inline const QString kPreviewRunningCaption = QStringLiteral("Stop");
 // ButtonPause: the pause state as the user sees it.
 inline const QString kPauseCaption = QStringLiteral("Pause");
 inline const QString kResumeCaption = QStringLiteral("Resume");
@@ -23,5 +24,5 @@ inline const QString kCountCaption = QStringLiteral("Count");
 // LabelPosition while no song is under way.
 inline const QString kNoPositionCaption = QStringLiteral("0:0");
 
-// Add with no candidate selected in the browser.
+// Add and the candidate preview with no candidate selected in the browser.
 inline const QString kNoFileSelected = QStringLiteral("No file selected.");
