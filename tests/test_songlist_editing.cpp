@@ -1,6 +1,8 @@
 // Building and editing the song list: Add, AddAll, Delete, Up, Down, New and
 // the two lists kept in step.
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -11,7 +13,33 @@
 
 namespace {
 using Kind = TShownMessage::TKind;
+
+// How the user moves the selection in a list.
+enum class TMove { kDrag, kPressOnly, kPageDown, kHome, kUp };
+}  // namespace
+Q_DECLARE_METATYPE(TMove)
+
+namespace {
+// Moves the selection of `list`, which stands at row 20, as the user would.
+void MoveSelection(TListBox* list, TMove move) {
+  auto centre = [list](int row) { return list->visualRect(list->Model().index(row)).center(); };
+  list->setFocus();
+  switch (move) {
+    case TMove::kDrag: {
+      QTest::mousePress(list->viewport(), Qt::LeftButton, {}, centre(20));
+      QMouseEvent drag(QEvent::MouseMove, centre(24), list->viewport()->mapToGlobal(centre(24)), Qt::NoButton,
+                       Qt::LeftButton, {});
+      QApplication::sendEvent(list->viewport(), &drag);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre(24));
+      break;
+    }
+    case TMove::kPressOnly: QTest::mousePress(list->viewport(), Qt::LeftButton, {}, centre(22)); break;
+    case TMove::kPageDown: QTest::keyClick(list, Qt::Key_PageDown); break;
+    case TMove::kHome: QTest::keyClick(list, Qt::Key_Home); break;
+    case TMove::kUp: QTest::keyClick(list, Qt::Key_Up); break;
+  }
 }
+}  // namespace
 
 Q_DECLARE_METATYPE(TCautionAnswer)
 
@@ -35,6 +63,8 @@ class TestSongListEditing : public QObject {
   void moveWithAShortTimeListSwapsSongsThenFails();
   void newEmptiesBothLists();
   void clickingOneListSelectsTheSameIndexInTheOther();
+  void movingTheSelectionAnyWayMovesTheOtherList_data();
+  void movingTheSelectionAnyWayMovesTheOtherList();
 };
 
 void TestSongListEditing::addWithoutSelectionSaysSo() {
@@ -342,6 +372,45 @@ void TestSongListEditing::clickingOneListSelectsTheSameIndexInTheOther() {
   QTest::keyClick(form.ListTime, Qt::Key_Down);
   QCOMPARE(form.ListTime->ItemIndex(), 11);
   QCOMPARE(form.ListSong->ItemIndex(), 11);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestSongListEditing::movingTheSelectionAnyWayMovesTheOtherList_data() {
+  QTest::addColumn<bool>("inSongList");
+  QTest::addColumn<TMove>("move");
+  for (const bool inSongList : {true, false}) {
+    const char* list = inSongList ? "song list" : "time list";
+    QTest::addRow("%s: a press dragged to another row", list) << inSongList << TMove::kDrag;
+    QTest::addRow("%s: a press not yet released", list) << inSongList << TMove::kPressOnly;
+    QTest::addRow("%s: Page Down", list) << inSongList << TMove::kPageDown;
+    QTest::addRow("%s: Home", list) << inSongList << TMove::kHome;
+    QTest::addRow("%s: Up", list) << inSongList << TMove::kUp;
+  }
+}
+
+void TestSongListEditing::movingTheSelectionAnyWayMovesTheOtherList() {
+  QFETCH(bool, inSongList);
+  QFETCH(TMove, move);
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  QStringList names, times;
+  for (int i = 0; i < 60; ++i) {
+    names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
+    times << QString("0:%1").arg(i);
+  }
+  fixture.MakeCandidates(names);
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
+  fixture.SetTimes(times);
+  TListBox* moved = inSongList ? form.ListSong : form.ListTime;
+  TListBox* other = inSongList ? form.ListTime : form.ListSong;
+  for (TListBox* list : {moved, other}) {
+    list->SetItemIndex(20);
+    list->SetTopIndex(18);
+  }
+  MoveSelection(moved, move);
+  QVERIFY(moved->ItemIndex() != 20);
+  QCOMPARE(other->ItemIndex(), moved->ItemIndex());
+  QCOMPARE(other->TopIndex(), moved->TopIndex());
   QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 

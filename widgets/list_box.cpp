@@ -25,7 +25,11 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
   // Uniform rows keep a list of 100,000 entries as fast as one of ten.
   setUniformItemSizes(true);
   setItemDelegate(new TFixedHeightDelegate(fItemHeight, this));
-  connect(this, &QListView::clicked, this, [this] { emit Click(); });
+  // A click on the row that is already selected moves nothing but is a
+  // click all the same.
+  connect(this, &QListView::clicked, this, [this] {
+    if (!fMovedThisPress) emit Click();
+  });
 }
 
 void TListBox::SetItemHeight(int pixels) {
@@ -58,9 +62,31 @@ void TListBox::SetTopIndex(int index) {
   scrollTo(fModel.index(index), QAbstractItemView::PositionAtTop);
 }
 
+template <typename Handle>
+void TListBox::NoteSelectionMove(Handle&& event) {
+  const int before = ItemIndex();
+  event();
+  if (ItemIndex() == before) return;
+  fMovedThisPress = true;
+  emit Click();
+}
+
 void TListBox::keyPressEvent(QKeyEvent* event) {
   emit KeyDown(event->key(), event->modifiers());
-  const int before = ItemIndex();
-  QListView::keyPressEvent(event);
-  if (ItemIndex() != before) emit Click();
+  NoteSelectionMove([&] { QListView::keyPressEvent(event); });
+  fMovedThisPress = false;
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+  fMovedThisPress = false;
+  NoteSelectionMove([&] { QListView::mousePressEvent(event); });
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event) {
+  NoteSelectionMove([&] { QListView::mouseMoveEvent(event); });
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event) {
+  NoteSelectionMove([&] { QListView::mouseReleaseEvent(event); });
+  fMovedThisPress = false;
 }

@@ -26,15 +26,24 @@ class TListBox : public QListView {
   void SetItemHeight(int pixels);
 
  signals:
-  // The user chose an item, by mouse or by keyboard.
+  // The user clicked an item, or moved the selection by mouse (a press, a
+  // drag) or by keyboard.
   void Click();
   // A key went down, before the list box handles it.
   void KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Runs `event` and tells when it moved the selection.
+  template <typename Handle>
+  void NoteSelectionMove(Handle&& event);
+
   TStringListModel fModel;
   int fItemHeight = 18;
+  bool fMovedThisPress = false;  // a Click already went out for this press
 };
