@@ -35,18 +35,31 @@ tsan: deps
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -L engine
 
-# The sound file reader under libFuzzer, ASan and UBSan, for FUZZ_SECONDS, on
-# seeds written afresh and the corpus kept in $(BUILD)-fuzz/corpus. Inputs
-# that crash land in $(BUILD)-fuzz/crashes; rerun one with
-# `$(BUILD)-fuzz/fuzz/fuzz_sound_file FILE`.
+# The fuzzers under libFuzzer, ASan and UBSan, one after the other, each for
+# FUZZ_SECONDS: fuzz_sound_file (the sound file reader and player),
+# fuzz_song_list (the song-list reader and writer) and fuzz_settings (the
+# settings reader and writer). Each NAME gets seeds written afresh in
+# $(BUILD)-fuzz/seeds/NAME, keeps its corpus in $(BUILD)-fuzz/corpus/NAME and
+# its dictionary in fuzz/NAME.dict; inputs that crash land in
+# $(BUILD)-fuzz/crashes/NAME. A crash ends that fuzzer only: the others still
+# run and make fails at the end. Rerun an input with
+# `$(BUILD)-fuzz/fuzz/fuzz_NAME FILE`.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := sound_file song_list settings
 fuzz: deps
 	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DBELVORIN_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD)-fuzz --target fuzz_sound_file make_fuzz_seeds -j $(JOBS)
-	@rm -rf $(BUILD)-fuzz/seeds && mkdir -p $(BUILD)-fuzz/seeds $(BUILD)-fuzz/corpus $(BUILD)-fuzz/crashes
-	@$(BUILD)-fuzz/fuzz/make_fuzz_seeds $(BUILD)-fuzz/seeds
-	$(BUILD)-fuzz/fuzz/fuzz_sound_file -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
-	  -dict=fuzz/sound_file.dict -artifact_prefix=$(BUILD)-fuzz/crashes/ $(BUILD)-fuzz/corpus $(BUILD)-fuzz/seeds
+	@cmake --build $(BUILD)-fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS)) make_fuzz_seeds -j $(JOBS)
+	@rm -rf $(BUILD)-fuzz/seeds
+	@for t in $(FUZZ_TARGETS); do mkdir -p $(BUILD)-fuzz/seeds/$$t $(BUILD)-fuzz/corpus/$$t $(BUILD)-fuzz/crashes/$$t || exit 1; done
+	@$(BUILD)-fuzz/fuzz/make_fuzz_seeds $(BUILD)-fuzz/seeds/sound_file
+	@fuzz/make_text_seeds.sh $(BUILD)-fuzz/seeds
+	@crashed=; for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz_$$t"; \
+	  $(BUILD)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -dict=fuzz/$$t.dict -artifact_prefix=$(BUILD)-fuzz/crashes/$$t/ $(BUILD)-fuzz/corpus/$$t $(BUILD)-fuzz/seeds/$$t \
+	    || crashed="$$crashed fuzz_$$t"; \
+	done; \
+	[ -z "$$crashed" ] || { echo "make fuzz: found crashes in:$$crashed (see $(BUILD)-fuzz/crashes/)"; exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-tsan $(BUILD)-fuzz

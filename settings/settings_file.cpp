@@ -32,7 +32,7 @@ QString SettingsFolder(const QList<QByteArray>& lines, const QString& path) {
   if (lines.isEmpty())
     throw Failure(QStringLiteral("Cannot read the folder from the settings file"), path,
                   QStringLiteral("the file has no lines"));
-  return QFile::decodeName(lines[0].mid(kFolderKey.size()));
+  return DecodeFileNames(lines[0].mid(kFolderKey.size()));
 }
 
 int32_t SettingsInterval(const QList<QByteArray>& lines, const QString& path) {

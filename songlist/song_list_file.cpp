@@ -1,22 +1,32 @@
 #include "songlist/song_list_file.h"
 
-#include <QFile>
+#include <QStringEncoder>
 
 #include "util/text_lines.h"
 
 QStringList ReadSongList(const QByteArray& bytes) {
-  const QList<QByteArray> lines = SplitTextLines(bytes);
+  // Decoded once and split after: a line end or a NUL is never part of a
+  // UTF-8 sequence, so the lines come out as if each were decoded alone.
+  const QString text = DecodeFileNames(bytes);
   QStringList entries;
-  entries.reserve(lines.size());
-  for (const QByteArray& line : lines) entries.append(QFile::decodeName(line));
+  ForEachTextLine(text.constData(), text.size(),
+                  [&entries](const QChar* line, qsizetype length) { entries.append(QString(line, length)); });
   return entries;
 }
 
 QByteArray WriteSongList(const QStringList& entries) {
-  QByteArray bytes;
+  // Encoded straight into one buffer sized for the worst case: a list of
+  // 100,000 songs would otherwise make as many small arrays.
+  QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+  qsizetype characters = 0;
+  for (const QString& entry : entries) characters += entry.size();
+  QByteArray bytes(encoder.requiredSpace(characters) + 2 * entries.size(), Qt::Uninitialized);
+  char* out = bytes.data();
   for (const QString& entry : entries) {
-    bytes += QFile::encodeName(entry);
-    bytes += "\r\n";
+    out = encoder.appendToBuffer(out, entry);
+    *out++ = '\r';
+    *out++ = '\n';
   }
+  bytes.truncate(out - bytes.data());
   return bytes;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The song-list file: 8-bit text, one entry a line, each line followed by
 // CR LF, the last one too. No header, count or trailer. Entries are file
-// paths and travel as the file system's bytes (QFile::encodeName), so a
-// name in any script comes back as it went. Reading splits lines as
-// SplitTextLines does and keeps every line as it is: nothing is trimmed,
+// paths and travel as the file system's bytes (UTF-8 here), so a name in
+// any script comes back as it went. Reading splits lines as ForEachTextLine
+// does and keeps every line as it is: nothing is trimmed,
 // checked or de-duplicated, and an empty line is an empty entry.
 #include <QByteArray>
 #include <QStringList>

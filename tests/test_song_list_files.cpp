@@ -19,6 +19,8 @@ namespace {
 using Kind = TShownMessage::TKind;
 
 const QStringList kFilters = {"SongList files (*.slt)", "All files (*)"};
+// U+FEFF, the byte-order mark, which QString::fromUtf8 would drop.
+const QString kMark(QChar(0xFEFF));
 
 QByteArray Utf8(const char* text) { return QByteArray(text); }
 
@@ -110,6 +112,8 @@ void TestSongListFiles::readsEveryLineAsAnEntry_data() {
   QTest::newRow("nothing checked or de-duplicated")
       << Utf8("/x/A.wav\r\n/x/a.wav\r\n/x/A.wav\r\nnot a path\r\n")
       << QStringList{"/x/A.wav", "/x/a.wav", "/x/A.wav", "not a path"};
+  QTest::newRow("a byte-order mark is part of the first name")
+      << Utf8("\xef\xbb\xbf/a.wav\r\n\xef\xbb\xbf/b.wav") << QStringList{kMark + "/a.wav", kMark + "/b.wav"};
   QTest::newRow("UTF-8 names") << Utf8("/m\xc3\xbasica/\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e.wav\r\n")
                                << QStringList{QString::fromUtf8("/música/日本 語.wav")};
 }
@@ -125,6 +129,9 @@ void TestSongListFiles::writesEveryEntryFollowedByCrLf() {
   const QByteArray bytes = WriteSongList(entries);
   QCOMPARE(bytes, Utf8("/a.wav\r\n\r\n  blanks  \r\n/m\xc3\xbasica/\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e.wav\r\n"));
   QCOMPARE(ReadSongList(bytes), entries);
+  // A name that starts with U+FEFF keeps it, first in the file or not.
+  const QStringList marked{kMark, kMark + "/x.wav"};
+  QCOMPARE(ReadSongList(WriteSongList(marked)), marked);
   QCOMPARE(WriteSongList({}), QByteArray());
 }
 

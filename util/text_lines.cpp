@@ -1,17 +1,15 @@
 #include "util/text_lines.h"
 
+#include <QStringDecoder>
+
 QList<QByteArray> SplitTextLines(const QByteArray& text) {
-  const qsizetype nul = text.indexOf('\0');
-  const qsizetype end = nul < 0 ? text.size() : nul;
-  const char* bytes = text.constData();
   QList<QByteArray> lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < end; ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.append(QByteArray(bytes + start, i - start));
-    if (bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < end) lines.append(QByteArray(bytes + start, end - start));
+  ForEachTextLine(text.constData(), text.size(),
+                  [&lines](const char* line, qsizetype length) { lines.append(QByteArray(line, length)); });
   return lines;
+}
+
+QString DecodeFileNames(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(bytes);
 }

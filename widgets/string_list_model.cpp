@@ -30,7 +30,8 @@ void TStringListModel::Append(const QStringList& texts) {
   if (texts.isEmpty()) return;
   beginInsertRows({}, Count(), Count() + static_cast<int>(texts.size()) - 1);
   fItems.append(texts);
-  for (const QString& text : texts) Count(text, +1);
+  fCounts.reserve(fCounts.size() + texts.size());
+  for (const QString& text : texts) ++fCounts[text];
   endInsertRows();
 }
 
@@ -38,7 +39,8 @@ void TStringListModel::Replace(const QStringList& texts) {
   beginResetModel();
   fItems = texts;
   fCounts.clear();
-  for (const QString& text : fItems) Count(text, +1);
+  fCounts.reserve(fItems.size());
+  for (const QString& text : fItems) ++fCounts[text];
   endResetModel();
 }
 

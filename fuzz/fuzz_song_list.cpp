@@ -1,0 +1,140 @@
+// libFuzzer target: any bytes at all, read as a song-list file.
+//
+// Each input is read by ReadSongList, and what it reads must hold:
+//  - one entry for each line as the file's line ends count them, and no
+//    entry holds a CR, an LF or a NUL;
+//  - WriteSongList writes every entry followed by CR LF and nothing else;
+//  - the written list reads back as the same entries. Entries are decoded
+//    from the file system's bytes, so a name that is not valid UTF-8 comes
+//    back with replacement characters: the bytes may differ, the entries
+//    read the second time may not.
+// The writer is also given a list that no reader gives it, taken from the
+// input as UTF-16 and cut at '|': entries with CR, LF, NUL and unpaired
+// surrogates in them must still each be followed by CR LF.
+// A property that fails prints what it saw and aborts, so libFuzzer keeps
+// the input; so does every sanitizer report.
+#include "songlist/song_list_file.h"
+#include "util/text_lines.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+// Qt's UTF-8 decoder is the system's, built without the fuzzer's coverage.
+// These counters, which libFuzzer reads as coverage too, tell it what the
+// decoder made of each line: whether its bytes came back as they went, and
+// the kind of character it starts and ends with. An input that gets a new
+// answer is kept and mutated.
+__attribute__((section("__libfuzzer_extra_counters"))) uint8_t gOutcomes[1 << 12];
+
+void NoteOutcome(size_t hash) {
+  uint8_t& counter = gOutcomes[hash % sizeof gOutcomes];
+  if (counter < 255) ++counter;
+}
+
+void NoteEntry(const QByteArray& line, const QString& entry) {
+  const bool sameBytes = QFile::encodeName(entry) == line;
+  const int first = entry.isEmpty() ? -1 : entry.front().category();
+  const int last = entry.isEmpty() ? -1 : entry.back().category();
+  NoteOutcome(std::hash<int>{}(((first + 1) * 64 + (last + 1)) * 2 + sameBytes));
+}
+
+// The text in ASCII, for a report: a backslash doubled, any character
+// outside printable ASCII as \uXXXX.
+QString Escaped(const QString& text) {
+  QString escaped;
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\')) escaped += QStringLiteral("\\\\");
+    else if (c.unicode() >= 0x20 && c.unicode() < 0x7f) escaped += c;
+    else escaped += QString::asprintf("\\u%04x", c.unicode());
+  }
+  return escaped;
+}
+
+[[noreturn]] void Fail(const char* what, const QStringList& entries, const QByteArray& bytes) {
+  std::fprintf(stderr, "fuzz_song_list: %s\n", what);
+  for (qsizetype i = 0; i < entries.size(); ++i)
+    std::fprintf(stderr, "  entry %lld: \"%s\"\n", static_cast<long long>(i), Escaped(entries[i]).toUtf8().constData());
+  std::fprintf(stderr, "  bytes: %s\n", bytes.toHex(' ').constData());
+  std::abort();
+}
+
+// The lines of the text, counted on its own terms: it ends at its first NUL;
+// CR LF, a lone CR and a lone LF each end a line; text after the last end
+// is one more line.
+qsizetype LineCount(const uint8_t* data, size_t size) {
+  size_t end = 0;
+  while (end < size && data[end] != 0) ++end;
+  qsizetype lines = 0;
+  bool open = false;
+  for (size_t i = 0; i < end; ++i) {
+    if (data[i] == '\n' && i > 0 && data[i - 1] == '\r') continue;
+    if (data[i] == '\r' || data[i] == '\n') {
+      ++lines;
+      open = false;
+    } else {
+      open = true;
+    }
+  }
+  return lines + (open ? 1 : 0);
+}
+
+// WriteSongList's bytes are each entry's file system bytes followed by
+// CR LF, one after the other, with nothing before, between or after them.
+void CheckWritten(const QStringList& entries, const QByteArray& bytes) {
+  qsizetype at = 0;
+  for (const QString& entry : entries) {
+    const QByteArray name = QFile::encodeName(entry);
+    if (bytes.mid(at, name.size()) != name) Fail("an entry is not written as its file name bytes", entries, bytes);
+    at += name.size();
+    if (bytes.mid(at, 2) != "\r\n") Fail("an entry is not followed by CR LF", entries, bytes);
+    at += 2;
+  }
+  if (at != bytes.size()) Fail("the list is written with bytes after its last entry", entries, bytes);
+}
+
+// A list no file gives: the input as UTF-16 (an odd last byte dropped),
+// cut at '|', so entries can hold any code unit at all.
+QStringList AnyList(const uint8_t* data, size_t size) {
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), static_cast<qsizetype>(size / 2));
+  return text.split(QLatin1Char('|'));
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QStringList entries = ReadSongList(input);
+
+  if (entries.size() != LineCount(data, size)) Fail("the entries are not one a line", entries, input);
+  for (const QString& entry : entries)
+    if (entry.contains(QLatin1Char('\r')) || entry.contains(QLatin1Char('\n')) || entry.contains(QChar(0)))
+      Fail("an entry holds a CR, an LF or a NUL", entries, input);
+
+  const QByteArray written = WriteSongList(entries);
+  CheckWritten(entries, written);
+  const QList<QByteArray> lines = SplitTextLines(input);
+  if (lines.size() == entries.size())
+    for (qsizetype i = 0; i < entries.size(); ++i) NoteEntry(lines[i], entries[i]);
+
+  const QStringList reread = ReadSongList(written);
+  if (reread != entries) {
+    std::fprintf(stderr, "fuzz_song_list: the written list reads back as other entries\n");
+    for (qsizetype i = 0; i < reread.size(); ++i)
+      std::fprintf(stderr, "  read back %lld: \"%s\"\n", static_cast<long long>(i), Escaped(reread[i]).toUtf8().constData());
+    std::fprintf(stderr, "  input: %s\n", input.toHex(' ').constData());
+    Fail("entries first read, and the bytes written of them:", entries, written);
+  }
+
+  if (size >= 2) {
+    const QStringList any = AnyList(data, size);
+    CheckWritten(any, WriteSongList(any));
+  }
+  return 0;
+}
