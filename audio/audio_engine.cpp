@@ -74,6 +74,12 @@ void TAudioEngine::Start() {
   }
 }
 
+int64_t TAudioEngine::UntouchedFrame() const {
+  const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
+  // A callback may be filling the buffer after the last one counted.
+  return fPaced ? rendered + fFormat.bufferFrames : rendered;
+}
+
 int64_t TAudioEngine::CommandFrame() {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   int64_t frame = rendered;

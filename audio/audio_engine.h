@@ -49,9 +49,12 @@ class TAudioEngine : private TOutputClient {
   bool IsStarted() const { return fStarted; }
   const TDeviceFormat& Format() const { return fFormat; }
 
-  // Both need a started engine.
+  // All three need a started engine.
   int64_t CommandFrame();
   int64_t HeardFrame() const;
+  // The first frame that no callback has rendered or may be rendering now:
+  // a voice that starts there or later has not been heard in any part.
+  int64_t UntouchedFrame() const;
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
   // `startFrame` on. Needs a started engine.

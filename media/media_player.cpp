@@ -5,15 +5,18 @@
 #include "audio/voice.h"
 
 #include <QMetaObject>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 struct TMediaPlayer::TImpl {
   TImpl(TMediaPlayer& player, TAudioEngine& audio) : self(player), engine(audio) {}
   ~TImpl() {
-    if (watch) engine.Unwatch(*watch);
+    DropWatch();
     Halt();
   }
 
@@ -28,6 +31,50 @@ struct TMediaPlayer::TImpl {
   bool reportOwed = false;                      // a play or resume report not yet posted
   std::optional<TAudioEngine::TWatchId> watch;  // the engine watching `voice` for it
 
+  // A successful report on its way through the event loop. A command given
+  // before it is delivered supersedes the run it reports, so it is then
+  // delivered with that command's value: a song that ended in the same
+  // moment as a Stop must not move the list on.
+  struct TReportTag {
+    std::atomic<bool> posted{false};      // set by whichever thread posts it
+    std::optional<TMPNotifyValues> cutBy;  // GUI thread only
+  };
+  std::shared_ptr<TReportTag> watchTag;                // the report `watch` would post
+  std::vector<std::shared_ptr<TReportTag>> inFlight;   // posted, not yet delivered
+  TMPNotifyValues commandValue = nvSuperseded;         // what the running command cuts short with
+
+  // Every command starts here: what it supersedes is settled first, and any
+  // successful report still on its way now reports this command. Returns
+  // whether there was one.
+  bool BeginCommand(TMPNotifyValues value) {
+    commandValue = value;
+    if (file) Settle();
+    bool superseded = false;
+    for (const auto& tag : inFlight)
+      if (!tag->cutBy) {
+        tag->cutBy = value;
+        superseded = true;
+      }
+    inFlight.clear();
+    return superseded;
+  }
+
+  // Stops watching; true when the end had come, its report then being on
+  // its way, now as the running command's.
+  bool DropWatch() {
+    if (!watch) return false;
+    const bool ended = engine.Unwatch(*watch) == TAudioEngine::TUnwatched::kEnded;
+    if (ended && watchTag) watchTag->cutBy = commandValue;
+    watch.reset();
+    watchTag.reset();
+    return ended;
+  }
+
+  void Deliver(TMPNotifyValues value) {
+    self.fNotifyValue = value;
+    emit self.OnNotify();
+  }
+
   bool TakeNotify(bool byDefault) {
     const bool value = notify.value_or(byDefault);
     notify.reset();
@@ -39,65 +86,70 @@ struct TMediaPlayer::TImpl {
   }
 
   // Reports go through the event loop, from whichever thread decides them.
+  // A report of a value other than success is final.
   void Post(TMPNotifyValues value) {
-    QMetaObject::invokeMethod(
-        &self,
-        [player = &self, value] {
-          player->fNotifyValue = value;
-          emit player->OnNotify();
-        },
-        Qt::QueuedConnection);
+    if (value == nvSuccessful) {
+      auto tag = std::make_shared<TReportTag>();
+      tag->posted = true;
+      inFlight.push_back(tag);
+      PostSuccess(tag, std::nullopt);
+      return;
+    }
+    QMetaObject::invokeMethod(&self, [this, value] { Deliver(value); }, Qt::QueuedConnection);
   }
 
-  // The end of a song, which the engine times to the moment; it learns how
+  // `posted` is when the engine timed a song's end; it learns from it how
   // long the event loop takes to hand the report over.
-  void PostEnd() {
-    const auto posted = TAudioEngine::TClock::now();
+  void PostSuccess(const std::shared_ptr<TReportTag>& tag, std::optional<TAudioEngine::TClock::time_point> posted) {
     QMetaObject::invokeMethod(
         &self,
-        [player = &self, audio = &engine, posted] {
-          audio->NoteReportDelivery(TAudioEngine::TClock::now() - posted);
-          player->fNotifyValue = nvSuccessful;
-          emit player->OnNotify();
+        [this, tag, posted] {
+          if (posted) engine.NoteReportDelivery(TAudioEngine::TClock::now() - *posted);
+          std::erase(inFlight, tag);
+          Deliver(tag->cutBy.value_or(nvSuccessful));
         },
         Qt::QueuedConnection);
   }
 
   void RequestReport() {
     reportOwed = true;
-    watch = engine.WatchEnd(voice, [this] { PostEnd(); });
+    watchTag = std::make_shared<TReportTag>();
+    // Runs on the notifier thread (or the one advancing a manual output).
+    watch = engine.WatchEnd(voice, [this, tag = watchTag] {
+      tag->posted = true;
+      PostSuccess(tag, TAudioEngine::TClock::now());
+    });
   }
 
   // The owed report stays owed, but the voice that would have earned it
   // is no longer watched.
   void SuspendReport() {
-    if (watch && engine.Unwatch(*watch) == TAudioEngine::TUnwatched::kEnded) reportOwed = false;
-    watch.reset();
+    if (DropWatch()) reportOwed = false;
   }
 
   void CutShort(TMPNotifyValues value) {
     if (!reportOwed) return;
     reportOwed = false;
-    const bool ended = watch && engine.Unwatch(*watch) == TAudioEngine::TUnwatched::kEnded;
-    watch.reset();
-    if (!ended) Post(value);
+    if (!DropWatch()) Post(value);
   }
 
   // Takes note of a run that has played to its end.
   void Settle() {
     if (!voice || !engine.HasEnded(*voice)) return;
-    if (watch) engine.Unwatch(*watch);
-    watch.reset();
+    DropWatch();
     reportOwed = false;
     voice.reset();
     originFrame = file->Frames();
     playedToEnd = true;
   }
 
-  // Silences the sounding run; the position stays where it fell silent.
+  // Silences the sounding run; the position stays where it fell silent. A
+  // run none of which has been rendered yet (a play and a pause in one
+  // handler) is stopped at its start, so that none of it sounds.
   void Halt() {
     if (!voice) return;
-    const int64_t at = engine.CommandFrame();
+    int64_t at = engine.CommandFrame();
+    if (voice->StartFrame() >= engine.UntouchedFrame()) at = voice->StartFrame();
     engine.StopVoice(*voice, at);
     originFrame = voice->FileFrameAt(at);
     voice.reset();
@@ -163,7 +215,10 @@ void TMediaPlayer::SetNotify(bool notify) { fImpl->notify = notify; }
 void TMediaPlayer::Open() {
   auto& d = *fImpl;
   const bool notify = d.TakeNotify(false);
-  if (d.file) d.CloseNow();
+  if (d.file) {
+    d.BeginCommand(nvAborted);
+    d.CloseNow();
+  }
   d.file = TSoundFile::Open(FileName, DeviceType == dtWaveAudio ? TSoundFile::kWavFamily : TSoundFile::kAnyKind);
   if (notify) d.Post(nvSuccessful);
 }
@@ -172,6 +227,7 @@ void TMediaPlayer::Close() {
   auto& d = *fImpl;
   const bool notify = d.TakeNotify(false);
   if (!d.file) return;
+  d.BeginCommand(nvAborted);
   d.CloseNow();
   if (notify) d.Post(nvSuccessful);
 }
@@ -182,7 +238,7 @@ void TMediaPlayer::Play() {
   d.RequireOpen();
   d.engine.Start();
   const int64_t at = d.engine.CommandFrame();
-  d.Settle();
+  d.BeginCommand(nvSuperseded);
   d.CutShort(nvSuperseded);
   if (d.voice) {
     if (notify) d.RequestReport();
@@ -195,6 +251,7 @@ void TMediaPlayer::Stop() {
   auto& d = *fImpl;
   const bool notify = d.TakeNotify(false);
   d.RequireOpen();
+  d.BeginCommand(nvAborted);
   d.EndRun(nvAborted);
   if (notify) d.Post(nvSuccessful);
 }
@@ -203,7 +260,7 @@ void TMediaPlayer::PauseToggle() {
   auto& d = *fImpl;
   const std::optional<bool> asked = std::exchange(d.notify, std::nullopt);
   d.RequireOpen();
-  d.Settle();
+  const bool endOnItsWay = d.BeginCommand(nvSuperseded);
   if (d.voice) {
     const bool notify = asked.value_or(false);
     if (notify)
@@ -219,6 +276,13 @@ void TMediaPlayer::PauseToggle() {
     const int64_t at = d.engine.CommandFrame();
     if (notify) d.CutShort(nvSuperseded);
     d.RunReporting(at, notify || d.reportOwed);
+  } else if (endOnItsWay && d.originFrame >= d.file->Frames()) {
+    // The song got to its end in the same moment (a jump to the end, a
+    // pause in its last instant): it stays paused there, and a resume ends it.
+    d.paused = true;
+    d.reportOwed = true;
+    d.playedToEnd = false;
+    if (asked.value_or(false)) d.Post(nvSuccessful);
   }
 }
 
@@ -226,6 +290,7 @@ void TMediaPlayer::Seek(int32_t positionMs) {
   auto& d = *fImpl;
   const bool notify = d.TakeNotify(false);
   d.RequireOpen();
+  d.BeginCommand(nvSuperseded);
   d.EndRun(nvSuperseded);
   d.playedToEnd = false;
   const int64_t frames = d.file->Frames();

@@ -55,6 +55,12 @@ enum class TCutIntoSound {
 }  // namespace
 
 Q_DECLARE_METATYPE(TCut)
+
+namespace {
+// A command given while the report of a song's end is already on its way.
+enum class TAtTheEnd { kStop, kClose, kOpen, kPlay, kSeek, kPauseQuiet };
+}  // namespace
+Q_DECLARE_METATYPE(TAtTheEnd)
 Q_DECLARE_METATYPE(TCutIntoSound)
 
 class TestEnginePlayer : public QObject {
@@ -110,6 +116,63 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), atCut);
     p.rig.output->Advance(2 * kToneMs);
     QCOMPARE(p.Reports(), afterwards);
+  }
+
+  // The end is posted as the tone's last frame falls due; a command handled
+  // before that report reaches the player owns the run, and the report comes
+  // with the command's value, once.
+  void aCommandAtTheMomentOfTheEndOwnsItsReport_data() {
+    QTest::addColumn<TAtTheEnd>("command");
+    QTest::addColumn<int>("value");
+    QTest::newRow("stop") << TAtTheEnd::kStop << int{nvAborted};
+    QTest::newRow("close") << TAtTheEnd::kClose << int{nvAborted};
+    QTest::newRow("open") << TAtTheEnd::kOpen << int{nvAborted};
+    QTest::newRow("play") << TAtTheEnd::kPlay << int{nvSuperseded};
+    QTest::newRow("seek") << TAtTheEnd::kSeek << int{nvSuperseded};
+    QTest::newRow("quiet pause") << TAtTheEnd::kPauseQuiet << int{nvSuperseded};
+  }
+  void aCommandAtTheMomentOfTheEndOwnsItsReport() {
+    QFETCH(TAtTheEnd, command);
+    QFETCH(int, value);
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(kToneMs);  // the end's report is posted, not yet delivered
+    switch (command) {
+      case TAtTheEnd::kStop: p.player.Stop(); break;
+      case TAtTheEnd::kClose: p.player.Close(); break;
+      case TAtTheEnd::kOpen: p.player.Open(); break;
+      case TAtTheEnd::kPlay: p.player.SetNotify(false); p.player.Play(); break;
+      case TAtTheEnd::kSeek: p.player.Seek(100); break;
+      case TAtTheEnd::kPauseQuiet: p.player.SetNotify(false); p.player.PauseToggle(); break;
+    }
+    QCOMPARE(p.Reports(), QList<int>{value});
+    p.rig.output->Advance(2 * kToneMs);
+    QCOMPARE(p.Reports(), QList<int>{value});
+  }
+
+  // A song that gets to its end while a pause is given stays paused there;
+  // the resume ends it with success.
+  void pausedAtTheEndAResumeEndsIt() {
+    TOnePlayer p;
+    p.player.Play();
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    p.player.Seek(kToneMs + 3000);
+    p.player.Play();
+    p.player.PauseToggle();
+    QCOMPARE(p.player.Mode(), mpPaused);
+    QCOMPARE(p.player.Position(), kToneMs);
+    // The first play's report, cut by the seek, and the second's, which
+    // finished at once and was cut by the pause.
+    const QList<int> cut{nvSuperseded, nvSuperseded};
+    QCOMPARE(p.Reports(), cut);
+    p.rig.output->Advance(1000);
+    QCOMPARE(p.Reports(), cut);
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    QCOMPARE(p.Reports(), cut + QList<int>{nvSuccessful});
+    QCOMPARE(p.player.Mode(), mpStopped);
+    QCOMPARE(p.player.Position(), kToneMs);
   }
 
   void notifyFalseSuppressesOneReportOnly() {

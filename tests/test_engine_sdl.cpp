@@ -4,6 +4,7 @@
 #include "audio/sdl_output.h"
 #include "support/sound_fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +64,44 @@ class TestEngineSdl : public QObject {
                  static_cast<float>(ToneSample(tone, frame)));
     for (size_t i = static_cast<size_t>(start + tone.frames) * tone.channels; i < samples.size(); ++i)
       QCOMPARE(samples[i], 0.0f);
+  }
+
+  // In the real program time passes between the commands of one handler;
+  // a play and a pause in it (a paused jump) must leave silence. (A device
+  // callback that comes between the two and reaches the play's first frame
+  // would still let that buffer out; 0.2 ms against a callback every 10 ms
+  // makes that rare, and this test does not aim at it.)
+  void aPlayAndAPauseInOneHandlerSoundNothing() {
+    QTemporaryDir dir;
+    const QString written = dir.filePath("played.raw");
+    UseDriver("disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(written));
+    TAudioEngine engine(std::make_unique<TSdlOutput>());
+    engine.Start();
+    TMediaPlayer player(engine);
+    player.FileName = dir.filePath("tone.wav");
+    WriteTone(player.FileName, ToneOf(2000, engine.Format().rate, engine.Format().channels));
+    player.Open();
+    QTest::qWait(100);  // the stream under way
+    for (int jump = 0; jump < 5; ++jump) {
+      player.Seek(500 + 200 * jump);
+      player.Play();
+      // The handler's own steps between the two: the clock moves on.
+      QElapsedTimer steps;
+      steps.start();
+      while (steps.nsecsElapsed() < 200000) {}
+      player.SetNotify(false);
+      player.PauseToggle();
+      QCOMPARE(player.Mode(), mpPaused);
+    }
+    const int64_t untouched = engine.UntouchedFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(ReadRawFloats(written).size() >
+                                 static_cast<size_t>(untouched + engine.Format().rate / 5) * engine.Format().channels,
+                             5000);
+    const std::vector<float> samples = ReadRawFloats(written);
+    const auto loud = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
+    QVERIFY2(loud == samples.end(),
+             qPrintable(QString("sound at frame %1").arg((loud - samples.begin()) / engine.Format().channels)));
   }
 
   void dummyDriverRunsTwoPlayersAndEveryCommand() {

@@ -2,6 +2,7 @@
 // and Ended, the gap between songs, Next, -3/+3 and the position display,
 // with the real media player on the manual sound output.
 #include <QAction>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -115,6 +116,8 @@ class TestPlaylistPlayback : public QObject {
   void reportsOtherThanTheEndAreIgnored();
   void jumpsWhilePlayingAndWhilePaused();
   void positionDisplay();
+  void aCommandAtTheMomentASongEndsOwnsTheEnd();
+  void aPausedJumpToTheEndStaysPausedUntilResume();
 };
 
 void TestPlaylistPlayback::playPauseResumeStop() {
@@ -379,6 +382,61 @@ void TestPlaylistPlayback::positionDisplay() {
   // The timer itself shows it, through the event loop.
   Play(fixture, -0);
   QTRY_COMPARE_WITH_TIMEOUT(form.LabelPosition->text(), QString("1:5"), 2000);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::aCommandAtTheMomentASongEndsOwnsTheEnd() {
+  for (const bool stop : {true, false}) {
+    TFormFixture fixture;
+    TFormMain& form = fixture.Form();
+    MakeList(fixture, {1, 1, 1}, TDriving::kClicks);
+    QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+    // The first song's end falls due: its report is on its way when the
+    // click is handled.
+    fixture.Output->Advance(1000);
+    QTest::mouseClick(stop ? form.ButtonStop : form.ButtonNext, Qt::LeftButton);
+    Play(fixture, 100);
+    QVERIFY(fixture.GapClock->Waits.isEmpty());
+    if (stop) {
+      QCOMPARE(ControlsOf(form), kIdle);
+      QCOMPARE(form.CurrentSong, 0);
+      QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+    } else {
+      QCOMPARE(ControlsOf(form), kPlaying);
+      QCOMPARE(form.CurrentSong, 1);
+      QCOMPARE(Playing(fixture), QString("song1.wav"));
+    }
+    QVERIFY(fixture.Messages.Shown.isEmpty());
+  }
+}
+
+void TestPlaylistPlayback::aPausedJumpToTheEndStaysPausedUntilResume() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1}, TDriving::kClicks);
+  form.SpinInterval->setValue(500);
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  Play(fixture, 200);
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);
+  QTest::mouseClick(form.ButtonPlus, Qt::LeftButton);
+  QCOMPARE(ControlsOf(form), kPaused);
+  QCOMPARE(form.MediaPlayer2->Mode(), mpPaused);
+  QCOMPARE(form.MediaPlayer2->Position(), 1000);
+  Play(fixture, 10);  // the pause's own short fade
+  fixture.Output->TakeRendered();
+  Play(fixture, 3000);
+  // Still paused at the end: nothing sounds and the list does not move on.
+  const std::vector<float> heard = fixture.Output->TakeRendered();
+  QCOMPARE(*std::max_element(heard.begin(), heard.end()), 0.0f);
+  QCOMPARE(form.CurrentSong, 0);
+  QVERIFY(fixture.GapClock->Waits.isEmpty());
+
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);  // resume: the song ends
+  Play(fixture, 10);
+  QCOMPARE(fixture.GapClock->Waits, QList<int>({500}));
+  QCOMPARE(form.CurrentSong, 1);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QCOMPARE(Caption(form.ButtonPause), QString("Pause"));
   QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
