@@ -49,7 +49,7 @@ attempt() {
   local recorder=$!
   pids+=($recorder)
 
-  X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts" "$work/songs"
+  X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/session.sh" "$program" "$artifacts" "$work/songs"
   sleep 0.5
   kill -INT $recorder
   wait $recorder || true

@@ -147,7 +147,7 @@ attempt() {
   pids+=("$recorder")
 
   local session=0
-  X11_HELPERS=$helpers TONE_MS=$tone_ms xvfb-run -a -s "-screen 0 1024x768x24" \
+  X11_HELPERS=$helpers TONE_MS=$tone_ms xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     bash "$work/session.sh" "$program" "$artifacts" "$work/songs" "$prefix" || session=1
   sleep 0.5
   kill -INT $recorder

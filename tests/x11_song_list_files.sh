@@ -176,4 +176,6 @@ echo "PASS: opened and saved exam.slt as copy.slt (equal bytes), File > Exit kep
 SESSION
 
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
-X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts" "$work"
+# -noreset: Xvfb otherwise resets when its last client leaves, and the
+# second start, begun in that moment, could not connect.
+X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/session.sh" "$program" "$artifacts" "$work"

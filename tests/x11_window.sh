@@ -37,4 +37,4 @@ echo "PASS: window shown, screenshot in $artifacts/main_window.png, closed by Fi
 SESSION
 
 unset QT_QPA_PLATFORM
-X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$program" "$artifacts"
+X11_HELPERS=$helpers xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$work/session.sh" "$program" "$artifacts"

@@ -10,6 +10,7 @@ write_settings() {
 }
 
 start_belvorin() {
+  local tries=0
   "$1" >"$2" 2>&1 &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
@@ -17,6 +18,15 @@ start_belvorin() {
   for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^Belvorin - ' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && return 0
+    # A program that could not reach the X server (one busy starting or
+    # resetting) is started once more; any other early end is a failure.
+    if ! kill -0 $pid 2>/dev/null && [ $tries -eq 0 ] && grep -q 'could not connect to display' "$2"; then
+      tries=1
+      echo "note: the program could not connect to the X server; starting it again"
+      sleep 0.5
+      "$1" >"$2" 2>&1 &
+      pid=$!
+    fi
     sleep 0.05
   done
   echo "FAIL: no Belvorin window appeared"
