@@ -33,24 +33,39 @@ int WrittenToneStart(const std::vector<float>& samples, const TToneSpec& tone) {
 }
 
 void UseDriver(const char* driver) { qputenv("SDL_AUDIODRIVER", driver); }
+
+// An engine on SDL's disk driver, which writes what it plays to a file, and
+// a player on it with a tone of `ms` in the same folder.
+struct TDiskRig {
+  explicit TDiskRig(int ms) : written(dir.filePath("played.raw")), engine(StartOnDisk(written)), player(engine) {
+    engine.Start();
+    tone = ToneOf(ms, engine.Format().rate, engine.Format().channels);
+    player.FileName = dir.filePath("tone.wav");
+    WriteTone(player.FileName, tone);
+    player.Open();
+  }
+  static std::unique_ptr<TSdlOutput> StartOnDisk(const QString& file) {
+    UseDriver("disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(file));
+    return std::make_unique<TSdlOutput>();
+  }
+  QTemporaryDir dir;
+  QString written;
+  TAudioEngine engine;
+  TMediaPlayer player;
+  TToneSpec tone;
+};
 }  // namespace
 
 class TestEngineSdl : public QObject {
   Q_OBJECT
  private slots:
   void diskDriverWritesThePlayedSamples() {
-    QTemporaryDir dir;
-    const QString written = dir.filePath("played.raw");
-    UseDriver("disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(written));
-    TAudioEngine engine(std::make_unique<TSdlOutput>());
-    engine.Start();
-    const TToneSpec tone = ToneOf(kToneMs, engine.Format().rate, engine.Format().channels);
-    TMediaPlayer player(engine);
+    TDiskRig rig(kToneMs);
+    TMediaPlayer& player = rig.player;
+    const TToneSpec& tone = rig.tone;
+    const QString& written = rig.written;
     QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
-    player.FileName = dir.filePath("tone.wav");
-    WriteTone(player.FileName, tone);
-    player.Open();
     player.Play();
     QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
     QCOMPARE(player.NotifyValue(), nvSuccessful);
@@ -67,41 +82,36 @@ class TestEngineSdl : public QObject {
   }
 
   // In the real program time passes between the commands of one handler;
-  // a play and a pause in it (a paused jump) must leave silence. (A device
+  // a play and a pause in it (a paused jump) must leave silence. A device
   // callback that comes between the two and reaches the play's first frame
-  // would still let that buffer out; 0.2 ms against a callback every 10 ms
-  // makes that rare, and this test does not aim at it.)
+  // lets that buffer out, which no player can take back; an attempt that
+  // such a callback interrupted is made again.
   void aPlayAndAPauseInOneHandlerSoundNothing() {
-    QTemporaryDir dir;
-    const QString written = dir.filePath("played.raw");
-    UseDriver("disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(written));
-    TAudioEngine engine(std::make_unique<TSdlOutput>());
-    engine.Start();
-    TMediaPlayer player(engine);
-    player.FileName = dir.filePath("tone.wav");
-    WriteTone(player.FileName, ToneOf(2000, engine.Format().rate, engine.Format().channels));
-    player.Open();
-    QTest::qWait(100);  // the stream under way
-    for (int jump = 0; jump < 5; ++jump) {
-      player.Seek(500 + 200 * jump);
-      player.Play();
+    for (int attempt = 0;; ++attempt) {
+      QVERIFY2(attempt < 10, "a device callback came between every play and pause");
+      TDiskRig rig(2000);
+      QTest::qWait(100);  // the stream under way
+      const int64_t before = rig.engine.UntouchedFrame();
+      rig.player.Seek(500);
+      rig.player.Play();
       // The handler's own steps between the two: the clock moves on.
       QElapsedTimer steps;
       steps.start();
       while (steps.nsecsElapsed() < 200000) {}
-      player.SetNotify(false);
-      player.PauseToggle();
-      QCOMPARE(player.Mode(), mpPaused);
+      rig.player.SetNotify(false);
+      rig.player.PauseToggle();
+      if (rig.engine.UntouchedFrame() != before) continue;
+      QCOMPARE(rig.player.Mode(), mpPaused);
+      const TDeviceFormat& format = rig.engine.Format();
+      QTRY_VERIFY_WITH_TIMEOUT(ReadRawFloats(rig.written).size() >
+                                   static_cast<size_t>(before + format.rate / 5) * format.channels,
+                               5000);
+      const std::vector<float> samples = ReadRawFloats(rig.written);
+      const auto loud = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
+      QVERIFY2(loud == samples.end(),
+               qPrintable(QString("sound at frame %1").arg((loud - samples.begin()) / format.channels)));
+      return;
     }
-    const int64_t untouched = engine.UntouchedFrame();
-    QTRY_VERIFY_WITH_TIMEOUT(ReadRawFloats(written).size() >
-                                 static_cast<size_t>(untouched + engine.Format().rate / 5) * engine.Format().channels,
-                             5000);
-    const std::vector<float> samples = ReadRawFloats(written);
-    const auto loud = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
-    QVERIFY2(loud == samples.end(),
-             qPrintable(QString("sound at frame %1").arg((loud - samples.begin()) / engine.Format().channels)));
   }
 
   void dummyDriverRunsTwoPlayersAndEveryCommand() {
