@@ -3,10 +3,13 @@
 // with the real media player on the manual sound output.
 #include <QAction>
 #include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
 #include "support/manual_output.h"
 #include "media/media_player.h"
@@ -68,7 +71,28 @@ char* toString(const TControls& c) {
 // one no click can reach (the position timer's, a disabled button's).
 enum class TDriving { kClicks, kRun };
 
+// The largest magnitude among rendered samples; 0 when nothing sounded.
+float Loudest(const std::vector<float>& samples) {
+  float loudest = 0.0f;
+  for (const float sample : samples) loudest = std::max(loudest, std::abs(sample));
+  return loudest;
+}
+
+using Kind = TShownMessage::TKind;
+
+// Where playback meets a song that cannot be opened.
+enum class TReach { kPlayFromIdle, kNext, kPreviousSongsEnd };
+
+struct TMissingSong {
+  TReach reach;
+  int index;             // the missing entry of a list of three
+  TControls shownAfter;  // the controls once the open has failed
+  QList<int> gapWaits;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TMissingSong)
 
 
 class TestPlaylistPlayback : public QObject {
@@ -118,6 +142,11 @@ class TestPlaylistPlayback : public QObject {
   void positionDisplay();
   void aCommandAtTheMomentASongEndsOwnsTheEnd();
   void aPausedJumpToTheEndStaysPausedUntilResume();
+  void deletingDuringPlaybackLeavesTheSongPlaying();
+  void deletingEverySongWhilePlayingClosesThePlayer();
+  void aMissingSongFailsWhereverItIsMet_data();
+  void aMissingSongFailsWhereverItIsMet();
+  void thePositionTimerShowsThePositionOnItsOwn();
 };
 
 void TestPlaylistPlayback::playPauseResumeStop() {
@@ -437,6 +466,147 @@ void TestPlaylistPlayback::aPausedJumpToTheEndStaysPausedUntilResume() {
   QCOMPARE(form.CurrentSong, 1);
   QCOMPARE(Playing(fixture), QString("song1.wav"));
   QCOMPARE(Caption(form.ButtonPause), QString("Pause"));
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::deletingDuringPlaybackLeavesTheSongPlaying() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1, 1, 1, 1}, TDriving::kClicks);
+  form.SpinInterval->setValue(0);
+  form.ListSong->SetItemIndex(1);
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  Play(fixture, 300);
+  // The playing entry, then one before it.
+  form.ListSong->SetItemIndex(1);
+  QTest::mouseClick(form.ButtonDelete, Qt::LeftButton);
+  form.ListSong->SetItemIndex(0);
+  QTest::mouseClick(form.ButtonDelete, Qt::LeftButton);
+  const QString f = fixture.Folder() + "/";
+  QCOMPARE(fixture.Songs(), QStringList({f + "song2.wav", f + "song3.wav", f + "song4.wav"}));
+  fixture.Output->TakeRendered();
+  Play(fixture, 300);
+  QCOMPARE(Playing(fixture), QString("song1.wav"));
+  QCOMPARE(form.MediaPlayer2->Position(), 600);
+  QVERIFY(Loudest(fixture.Output->TakeRendered()) > 0.25f);
+  QCOMPARE(ControlsOf(form), kPlaying);
+  QCOMPARE(form.CurrentSong, 1);
+  // Its end plays the song after entry 1 of the list as it is now.
+  Play(fixture, 500);
+  QCOMPARE(form.CurrentSong, 2);
+  QCOMPARE(Playing(fixture), QString("song4.wav"));
+  QCOMPARE(form.ListSong->ItemIndex(), 2);
+  QCOMPARE(ControlsOf(form), kPlaying);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::deletingEverySongWhilePlayingClosesThePlayer() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {10, 10}, TDriving::kClicks);
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  Play(fixture, 500);
+  for (int i = 0; i < 2; ++i) {
+    form.ListSong->SetItemIndex(0);
+    QTest::mouseClick(form.ButtonDelete, Qt::LeftButton);
+  }
+  QVERIFY(fixture.Songs().isEmpty());
+  QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+  // Once the cut has faded out nothing sounds.
+  Play(fixture, 10);
+  fixture.Output->TakeRendered();
+  Play(fixture, 2000);
+  QCOMPARE(Loudest(fixture.Output->TakeRendered()), 0.0f);
+  for (QPushButton* button : {form.ButtonPlay, form.ButtonPause, form.ButtonStop})
+    QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+  // The rest of Playing stays as it was.
+  for (QPushButton* button : {form.ButtonNext, form.ButtonMinus, form.ButtonPlus})
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+  QVERIFY(form.TimerPositionDisplay->isActive());
+  QVERIFY(!form.MenuFileNewSongList->isEnabled());
+  QVERIFY(!form.MenuFileOpenSongList->isEnabled());
+  QVERIFY(!form.ButtonTestPlay->isEnabled());
+  QVERIFY(fixture.GapClock->Waits.isEmpty());
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::aMissingSongFailsWhereverItIsMet_data() {
+  QTest::addColumn<TMissingSong>("missing");
+  QTest::newRow("Play from Idle on the first song")
+      << TMissingSong{.reach = TReach::kPlayFromIdle, .index = 0, .shownAfter = kIdle, .gapWaits = {}};
+  QTest::newRow("Next onto the second song")
+      << TMissingSong{.reach = TReach::kNext, .index = 1, .shownAfter = kPlaying, .gapWaits = {}};
+  QTest::newRow("the end of the first song")
+      << TMissingSong{.reach = TReach::kPreviousSongsEnd, .index = 1, .shownAfter = kPlaying, .gapWaits = {500}};
+}
+
+void TestPlaylistPlayback::aMissingSongFailsWhereverItIsMet() {
+  QFETCH(TMissingSong, missing);
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {1, 1, 1}, TDriving::kClicks);
+  form.SpinInterval->setValue(500);
+  const QString path = fixture.Folder() + QString("/song%1.wav").arg(missing.index);
+  QVERIFY(QFile::remove(path));
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  switch (missing.reach) {
+    case TReach::kPlayFromIdle: break;
+    case TReach::kNext:
+      Play(fixture, 300);
+      QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
+      break;
+    case TReach::kPreviousSongsEnd: Play(fixture, 1100); break;
+  }
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::ErrorReport, .text = path + ": No such file or directory."}}));
+  fixture.Messages.Take();
+  QCOMPARE(ControlsOf(form), missing.shownAfter);
+  QCOMPARE(form.MediaPlayer2->Mode(), mpNotReady);
+  QCOMPARE(form.CurrentSong, missing.index);
+  QCOMPARE(form.ListSong->ItemIndex(), missing.index);
+  // Nothing sounds and nothing moves on.
+  Play(fixture, 10);
+  fixture.Output->TakeRendered();
+  Play(fixture, 3000);
+  QCOMPARE(Loudest(fixture.Output->TakeRendered()), 0.0f);
+  QCOMPARE(form.CurrentSong, missing.index);
+  QCOMPARE(ControlsOf(form), missing.shownAfter);
+  QCOMPARE(fixture.GapClock->Waits, missing.gapWaits);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+  if (missing.shownAfter != kPlaying) return;
+
+  // The player buttons stay usable on the closed device.
+  const TShownMessage notOpen{.kind = Kind::ErrorReport,
+                              .text = "The media player is not open: no sound file has been opened."};
+  QTest::mouseClick(form.ButtonPause, Qt::LeftButton);
+  QCOMPARE(Caption(form.ButtonPause), QString("Resume"));
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({notOpen}));
+  fixture.Messages.Take();
+  QTest::mouseClick(form.ButtonMinus, Qt::LeftButton);
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({notOpen}));
+  fixture.Messages.Take();
+  QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
+  QCOMPARE(form.CurrentSong, 2);
+  QCOMPARE(Playing(fixture), QString("song2.wav"));
+  QCOMPARE(ControlsOf(form), kPlaying);
+  Play(fixture, 300);
+  QCOMPARE(form.MediaPlayer2->Position(), 300);
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestPlaylistPlayback::thePositionTimerShowsThePositionOnItsOwn() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  MakeList(fixture, {70}, TDriving::kClicks);
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  Play(fixture, 62400);
+  SetCaption(form.LabelPosition, "-");
+  QSignalSpy ticks(form.TimerPositionDisplay, &QTimer::timeout);
+  QTest::qWait(1200);  // two ticks or more; the sound output stands still
+  QVERIFY(!ticks.isEmpty());
+  QCOMPARE(Caption(form.LabelPosition), QString("1:2"));
+  QCOMPARE(form.LabelPosition->text(), QString("1:2"));
+  QCOMPARE(form.MediaPlayer2->Position(), 62400);
   QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 

@@ -53,6 +53,7 @@ class TestSongListEditing : public QObject {
   void addDuringPreviewLeavesPlayAlone();
   void addAllOverAFolderPartlyInTheList();
   void addAllOverAnEmptyFolder();
+  void namesDifferingOnlyInLetterCaseAreNoRepetition();
   void deleteSelectsTheSuccessor_data();
   void deleteSelectsTheSuccessor();
   void deleteWithoutSelectionSaysSo();
@@ -167,6 +168,35 @@ void TestSongListEditing::addAllOverAnEmptyFolder() {
   QVERIFY(fixture.Songs().isEmpty());
   QCOMPARE(Caption(form.LabelSongCount), QString("0"));
   QCOMPARE(Caption(form.ButtonCount), QString("Count"));
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+void TestSongListEditing::namesDifferingOnlyInLetterCaseAreNoRepetition() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  fixture.MakeCandidates({"A.wav", "a.wav"});
+  if (form.FileList->Names().size() != 2) QSKIP("This file system ignores letter case in names");
+  const QString f = fixture.Folder() + "/";
+  QStringList folder;
+  for (const QString& name : form.FileList->Names()) folder << f + name;
+  fixture.SelectCandidate("A.wav");
+  QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
+  fixture.SelectCandidate("a.wav");
+  QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
+  QCOMPARE(fixture.Songs(), QStringList({f + "A.wav", f + "a.wav"}));
+  QVERIFY(fixture.Messages.Shown.isEmpty());
+  // Both are in the list already: the folder repeats them.
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
+  QCOMPARE(fixture.Songs(), QStringList({f + "A.wav", f + "a.wav"}) + folder);
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::Caution, .text = "The list now has repetition."}}));
+  QCOMPARE(fixture.Messages.CautionButtons, QList<TCautionButtons>({TCautionButtons::Ok}));
+  // Into a fresh list the same folder brings no repetition.
+  fixture.Messages.Take();
+  form.MenuFileNewSongList->trigger();
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
+  QCOMPARE(fixture.Songs(), folder);
+  QCOMPARE(Caption(form.LabelSongCount), QString("2"));
   QVERIFY(fixture.Messages.Shown.isEmpty());
 }
 
