@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QPushButton>
 #include <QString>
@@ -42,6 +41,7 @@
 #include "playback/format_min_sec.h"
 #include "support/form_fixture.h"
 #include "support/wav_fixture.h"
+#include "support/window_timing.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
 
@@ -82,35 +82,6 @@ int gUnexpected = 0;
 void Unexpected(const QString& what) {
   ++gUnexpected;
   std::printf("  unexpected: %s\n", qPrintable(what));
-}
-
-// Counts the paints of the widget it watches, to show that the timed region
-// of a Count includes painting the time list.
-class TPaintCounter : public QObject {
- public:
-  explicit TPaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
-  int Paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-// Delivers the events the count caused and those they cause in turn: the
-// view's delayed layout runs on a zero timer and posts its own update.
-void Drain() {
-  for (int pass = 0; pass < 3; ++pass) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Memory-backed /dev/shm when it has room for the largest folder, else the

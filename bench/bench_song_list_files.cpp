@@ -16,8 +16,6 @@
 // Aims at 100,000 entries: Open under 100 ms, Save under 50 ms.
 #include <QApplication>
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QSaveFile>
@@ -37,6 +35,7 @@
 #include "songlist/song_list_file.h"
 #include "support/form_fixture.h"
 #include "support/scripted_messages.h"
+#include "support/window_timing.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
 
@@ -62,47 +61,9 @@ struct TSamples {
   int paints = -1;
 };
 
-// Counts the paint events of the widget it watches, to show that the timed
-// regions include the view's painting.
-class TPaintCounter : public QObject {
- public:
-  explicit TPaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
-  int Paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-TFigures Summarize(TSamples measured) {
-  std::vector<double>& samples = measured.times;
-  std::sort(samples.begin(), samples.end());
-  TFigures figures;
-  figures.paints = measured.paints;
-  if (samples.empty()) return figures;
-  const size_t n = samples.size();
-  figures.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-  figures.worst = samples.back();
-  return figures;
-}
-
-// Delivers the events an action caused and the ones those cause in turn:
-// the view's delayed layout runs on a zero timer and the repaint it asks
-// for is a posted event of its own, so one pass would leave the painting
-// for later.
-constexpr int kDrainPasses = 3;
-
-void Drain() {
-  for (int pass = 0; pass < kDrainPasses; ++pass) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
-
-double Milliseconds(TClock::time_point start, TClock::time_point stop) {
-  return std::chrono::duration<double, std::milli>(stop - start).count();
+TFigures Summarize(const TSamples& measured) {
+  const TSpread spread = MedianAndWorst(measured.times);
+  return {spread.median, spread.worst, measured.paints};
 }
 
 // Runs prepare untimed, then action timed, then restore untimed; the

@@ -8,9 +8,7 @@
 // Aims: every single action under 20 ms at 100,000 entries; Add All of
 // 10,000 files under 200 ms.
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QString>
@@ -30,6 +28,7 @@
 #include "support/form_fixture.h"
 #include "support/scripted_messages.h"
 #include "support/wav_fixture.h"
+#include "support/window_timing.h"
 #include "widgets/caption.h"
 #include "widgets/file_list_box.h"
 #include "widgets/list_box.h"
@@ -63,55 +62,17 @@ struct TSamples {
   int paints = -1;
 };
 
-// Counts the paint events of the widget it watches, to show that the timed
-// regions include the view's painting.
-class TPaintCounter : public QObject {
- public:
-  explicit TPaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
-  int Paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
 TPaintCounter* gSongListPaints = nullptr;
 
-TFigures Summarize(TSamples measured) {
-  std::vector<double>& samples = measured.times;
-  std::sort(samples.begin(), samples.end());
-  TFigures figures;
-  figures.leftover = measured.leftover;
-  figures.paints = measured.paints;
-  if (samples.empty()) return figures;
-  const size_t n = samples.size();
-  figures.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-  figures.worst = samples.back();
-  return figures;
-}
-
-// Delivers the events an action caused and the ones those cause in turn:
-// the view's delayed layout runs on a zero timer, and the repaint it asks
-// for is a posted event of its own, so one pass would leave the painting
-// for later. Three passes leave nothing behind (the leftover column shows
-// what a further drain still found).
-constexpr int kDrainPasses = 3;
-
-void Drain() {
-  for (int pass = 0; pass < kDrainPasses; ++pass) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
-
-double Milliseconds(TClock::time_point start, TClock::time_point stop) {
-  return std::chrono::duration<double, std::milli>(stop - start).count();
+TFigures Summarize(const TSamples& measured) {
+  const TSpread spread = MedianAndWorst(measured.times);
+  return {spread.median, spread.worst, measured.leftover, measured.paints};
 }
 
 // Runs prepare untimed, then action and the events it caused timed, then
-// restore untimed; the milliseconds of each repetition.
+// restore untimed; the milliseconds of each repetition. After each timed
+// region one more drain is timed apart: the leftover column shows what it
+// still found.
 TSamples Time(int repetitions, const std::function<void()>& prepare, const std::function<void()>& action,
               const std::function<void()>& restore) {
   TSamples samples;

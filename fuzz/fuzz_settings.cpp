@@ -18,9 +18,9 @@
 // the input.
 #include "settings/settings_file.h"
 #include "util/text_lines.h"
+#include "text_fuzzing.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 #include <charconv>
@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,37 +39,6 @@ const QString kPath = QStringLiteral("belvorin.ini");
 // Where each line's value starts: after "workdirectory=" and "interval=".
 constexpr qsizetype kFolderAt = 14;
 constexpr qsizetype kIntervalAt = 9;
-
-// Qt's UTF-8 decoder is the system's, built without the fuzzer's coverage.
-// These counters, which libFuzzer reads as coverage too, tell it what the
-// decoder made of the folder: whether its bytes came back as they went, and
-// the kind of character it starts and ends with. An input that gets a new
-// answer is kept and mutated.
-__attribute__((section("__libfuzzer_extra_counters"))) uint8_t gOutcomes[1 << 12];
-
-void NoteOutcome(size_t hash) {
-  uint8_t& counter = gOutcomes[hash % sizeof gOutcomes];
-  if (counter < 255) ++counter;
-}
-
-void NoteFolder(const QByteArray& bytes, const QString& folder) {
-  const bool sameBytes = QFile::encodeName(folder) == bytes;
-  const int first = folder.isEmpty() ? -1 : folder.front().category();
-  const int last = folder.isEmpty() ? -1 : folder.back().category();
-  NoteOutcome(std::hash<int>{}(((first + 1) * 64 + (last + 1)) * 2 + sameBytes));
-}
-
-// The text in ASCII, for a report: a backslash doubled, any character
-// outside printable ASCII as \uXXXX.
-QString Escaped(const QString& text) {
-  QString escaped;
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\\')) escaped += QStringLiteral("\\\\");
-    else if (c.unicode() >= 0x20 && c.unicode() < 0x7f) escaped += c;
-    else escaped += QString::asprintf("\\u%04x", c.unicode());
-  }
-  return escaped;
-}
 
 // `bytes` are the input, or the bytes written of it.
 [[noreturn]] void Fail(const char* what, const QByteArray& bytes) {
@@ -143,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (folder.has_value() != !lines.isEmpty()) Fail("a folder is read exactly when there is a line", input);
   if (folder && (folder->contains(QLatin1Char('\r')) || folder->contains(QLatin1Char('\n')) || folder->contains(QChar(0))))
     Fail("the folder holds a CR, an LF or a NUL", input);
-  if (folder) NoteFolder(lines[0].mid(kFolderAt), *folder);
+  // What the decoder made of the folder feeds the fuzzer's coverage.
+  if (folder) NoteDecoded(lines[0].mid(kFolderAt), *folder);
   const std::optional<int32_t> expected =
       lines.size() < 2 ? std::nullopt : IntervalOfText(lines[1].mid(kIntervalAt));
   if (interval != expected) {

@@ -15,6 +15,7 @@
 // the input; so does every sanitizer report.
 #include "songlist/song_list_file.h"
 #include "util/text_lines.h"
+#include "text_fuzzing.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,40 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace {
-// Qt's UTF-8 decoder is the system's, built without the fuzzer's coverage.
-// These counters, which libFuzzer reads as coverage too, tell it what the
-// decoder made of each line: whether its bytes came back as they went, and
-// the kind of character it starts and ends with. An input that gets a new
-// answer is kept and mutated.
-__attribute__((section("__libfuzzer_extra_counters"))) uint8_t gOutcomes[1 << 12];
-
-void NoteOutcome(size_t hash) {
-  uint8_t& counter = gOutcomes[hash % sizeof gOutcomes];
-  if (counter < 255) ++counter;
-}
-
-void NoteEntry(const QByteArray& line, const QString& entry) {
-  const bool sameBytes = QFile::encodeName(entry) == line;
-  const int first = entry.isEmpty() ? -1 : entry.front().category();
-  const int last = entry.isEmpty() ? -1 : entry.back().category();
-  NoteOutcome(std::hash<int>{}(((first + 1) * 64 + (last + 1)) * 2 + sameBytes));
-}
-
-// The text in ASCII, for a report: a backslash doubled, any character
-// outside printable ASCII as \uXXXX.
-QString Escaped(const QString& text) {
-  QString escaped;
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\\')) escaped += QStringLiteral("\\\\");
-    else if (c.unicode() >= 0x20 && c.unicode() < 0x7f) escaped += c;
-    else escaped += QString::asprintf("\\u%04x", c.unicode());
-  }
-  return escaped;
-}
-
 [[noreturn]] void Fail(const char* what, const QStringList& entries, const QByteArray& bytes) {
   std::fprintf(stderr, "fuzz_song_list: %s\n", what);
   for (qsizetype i = 0; i < entries.size(); ++i)
@@ -119,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const QByteArray written = WriteSongList(entries);
   CheckWritten(entries, written);
+  // What the decoder made of each line feeds the fuzzer's coverage.
   const QList<QByteArray> lines = SplitTextLines(input);
   if (lines.size() == entries.size())
-    for (qsizetype i = 0; i < entries.size(); ++i) NoteEntry(lines[i], entries[i]);
+    for (qsizetype i = 0; i < entries.size(); ++i) NoteDecoded(lines[i], entries[i]);
 
   const QStringList reread = ReadSongList(written);
   if (reread != entries) {
