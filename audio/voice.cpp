@@ -10,6 +10,10 @@ namespace {
 constexpr int kRingMs = 500;
 // Frames decoded per read: small enough that a read never holds the feed lock long.
 constexpr int kReadFrames = 2048;
+// Converted frames come in bursts of up to about two reads' worth, and the
+// flush at a file's end in fewer: room for that much, made up front, spares
+// growing the staging buffer while a voice plays.
+constexpr int kStagedReads = 2;
 // Long enough that a cut into a waveform does not click, short enough to
 // pass for the cut itself.
 constexpr int kFadeMs = 5;
@@ -29,6 +33,7 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fRateConverter(fFile->Rate(), device.rate, device.channels),
       fReadBuffer(static_cast<size_t>(kReadFrames) * fFile->Channels()),
       fMapped(static_cast<size_t>(kReadFrames) * device.channels) {
+  fStaged.reserve(static_cast<size_t>(fRateConverter.OutputFramesFor(kStagedReads * kReadFrames)) * device.channels);
   fFile->SeekTo(fOriginFileFrame);
 }
 
