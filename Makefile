@@ -51,7 +51,7 @@ fuzz: deps
 	@cmake --build $(BUILD)-fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS)) make_fuzz_seeds -j $(JOBS)
 	@rm -rf $(BUILD)-fuzz/seeds
 	@for t in $(FUZZ_TARGETS); do mkdir -p $(BUILD)-fuzz/seeds/$$t $(BUILD)-fuzz/corpus/$$t $(BUILD)-fuzz/crashes/$$t || exit 1; done
-	@$(BUILD)-fuzz/fuzz/make_fuzz_seeds $(BUILD)-fuzz/seeds/sound_file
+	@mkdir -p $(BUILD)-fuzz/seeds/sound_file && $(BUILD)-fuzz/fuzz/make_fuzz_seeds $(BUILD)-fuzz/seeds/sound_file
 	@fuzz/make_text_seeds.sh $(BUILD)-fuzz/seeds
 	@crashed=; for t in $(FUZZ_TARGETS); do \
 	  echo "== fuzz_$$t"; \

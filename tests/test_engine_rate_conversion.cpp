@@ -3,6 +3,7 @@
 // time, and exactly as long as its header says at the device's rate; played
 // from a seek, as the rest of the file from the frame sought.
 #include "support/sound_fixtures.h"
+#include "support/tone_spectrum.h"
 
 #include <QTest>
 #include <algorithm>
@@ -13,9 +14,8 @@
 
 namespace {
 // Long enough that a stretch well clear of both ends remains, from a seek
-// too; one frame
-// more than whole milliseconds, so that the converted length is a fraction
-// that must be rounded up.
+// too. The tone is one frame more than whole milliseconds, so that the
+// converted length is a fraction that must be rounded up.
 constexpr int kToneMs = 600;
 // Where the rows that start from a seek start.
 constexpr int kSoughtMs = 150;
@@ -23,10 +23,6 @@ constexpr int kSoughtMs = 150;
 // so every tone in the table (a whole number of kHz) falls on a bin at both
 // rates and its window leaks into no bin but its own main lobe.
 constexpr int kStretchesPerSecond = 10;
-// The periodic 4-term Blackman-Harris window: a tone on a bin spreads over
-// exactly the 3 bins on either side of its own, and nowhere else.
-constexpr std::array<double, 4> kBlackmanHarris{0.35875, 0.48829, 0.14128, 0.01168};
-constexpr int kMainLobeBins = 3;
 // Below 16-bit noise (98 dB for a full-scale sine), with some room.
 constexpr double kRequiredRejectionDb = 90;
 // The converted tone against the tone itself sampled at the device's rate:
@@ -38,48 +34,6 @@ int LastSoundingFrame(const std::vector<float>& samples) {
   for (int frame = static_cast<int>(samples.size() / 2) - 1; frame >= 0; --frame)
     if (samples[2 * frame] != 0.0f || samples[2 * frame + 1] != 0.0f) return frame;
   return -1;
-}
-
-struct TSpur {
-  double db = -1000;     // below the tone, as a negative figure
-  double frequency = 0;  // Hz
-};
-
-// The strongest component of one channel of `samples` in `frames` frames
-// from `first`, other than the tone at `frequency`: a windowed plain DFT.
-TSpur StrongestSpur(const std::vector<float>& samples, int side, int first, int frames, int rate, double frequency) {
-  const double step = 2 * std::numbers::pi / frames;
-  std::vector<double> windowed(static_cast<size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    double w = 0;
-    for (size_t term = 0; term < kBlackmanHarris.size(); ++term)
-      w += (term % 2 ? -1 : 1) * kBlackmanHarris[term] * std::cos(static_cast<double>(term) * step * n);
-    windowed[static_cast<size_t>(n)] = w * samples[2 * static_cast<size_t>(first + n) + side];
-  }
-  std::vector<double> cosines(static_cast<size_t>(frames)), sines(static_cast<size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    cosines[static_cast<size_t>(n)] = std::cos(step * n);
-    sines[static_cast<size_t>(n)] = std::sin(step * n);
-  }
-  const int toneBin = static_cast<int>(std::lround(frequency * frames / rate));
-  std::vector<double> power(static_cast<size_t>(frames / 2 + 1));
-  for (int bin = 0; bin <= frames / 2; ++bin) {
-    double re = 0, im = 0;
-    for (int n = 0, at = 0; n < frames; ++n) {
-      re += windowed[static_cast<size_t>(n)] * cosines[static_cast<size_t>(at)];
-      im -= windowed[static_cast<size_t>(n)] * sines[static_cast<size_t>(at)];
-      at += bin;  // bin × n, modulo the length
-      if (at >= frames) at -= frames;
-    }
-    power[static_cast<size_t>(bin)] = re * re + im * im;
-  }
-  TSpur spur;
-  for (int bin = 0; bin <= frames / 2; ++bin) {
-    if (std::abs(bin - toneBin) <= kMainLobeBins) continue;
-    const double db = 10 * std::log10(std::max(power[static_cast<size_t>(bin)], 1e-300) / power[static_cast<size_t>(toneBin)]);
-    if (db > spur.db) spur = {db, static_cast<double>(bin) * rate / frames};
-  }
-  return spur;
 }
 }  // namespace
 
@@ -133,7 +87,7 @@ class TestEngineRateConversion : public QObject {
         misaligned = std::max(misaligned, std::abs(heard[2 * frame + side] - expected));
     }
     std::array<TSpur, 2> spurs;
-    for (int side = 0; side < 2; ++side) spurs[side] = StrongestSpur(heard, side, first, frames, deviceRate, frequency);
+    for (int side = 0; side < 2; ++side) spurs[side] = StrongestSpur(heard, 2, side, first, frames, deviceRate, frequency);
     qInfo("strongest other component: left %.1f dB at %.0f Hz, right %.1f dB at %.0f Hz; off the tone by at most %.2g",
           spurs[0].db, spurs[0].frequency, spurs[1].db, spurs[1].frequency, misaligned);
     for (const TSpur& spur : spurs)

@@ -1,11 +1,12 @@
 # Sourced by scripts that need a sound server of their own: a PulseAudio
 # server with one null sink, in a fresh folder, stopped with everything the
 # script started when the script exits.
-#   start_private_server SINK LOG   sets `work` (a scratch folder, removed at
-#                                   exit), starts the server and a keep-alive
-#                                   stream; append other pids to `pids`
+#   start_private_server SINK LOG [SINK_ARGUMENTS]
+#       sets `work` (a scratch folder, removed at exit), starts the server
+#       with the sink (given module-null-sink's SINK_ARGUMENTS, such as
+#       "rate=48000") and a keep-alive stream; append other pids to `pids`
 start_private_server() {
-  local sink=$1 log=$2
+  local sink=$1 log=$2 arguments=${3:-}
   work=$(mktemp -d)
   export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
   mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
@@ -13,7 +14,7 @@ start_private_server() {
   pids=()
   trap stop_private_server EXIT
   pulseaudio -D -n --exit-idle-time=-1 --log-target=file:"$log" \
-    --load="module-null-sink sink_name=$sink" --load="module-native-protocol-unix auth-anonymous=1" </dev/null
+    --load="module-null-sink sink_name=$sink $arguments" --load="module-native-protocol-unix auth-anonymous=1" </dev/null
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl info >/dev/null
   # An idle null sink starts a new stream late and records short; keep it busy.
