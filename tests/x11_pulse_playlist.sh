@@ -33,9 +33,14 @@ clean_hz=15000
 sox -n -r 44100 -c 2 -b 16 "$work/paused/1_clean.wav" synth 4 sine $clean_hz vol 0.5
 sox -n -r 48000 -c 2 -b 16 "$work/paused/2_after.wav" synth 1 sine 500 vol 0.5
 
+# Sourced by each session with the session's own arguments: PROGRAM
+# ARTIFACT_FOLDER SONG_FOLDER.
 cat >"$work/common.sh" <<'COMMON'
 set -euo pipefail
 source "$X11_HELPERS"
+program=$1
+artifacts=$2
+cd "$3"
 export SDL_AUDIODRIVER=pulseaudio
 menu=21  # the menu bar above the client area
 click() { xdotool mousemove --window "$window" "$1" $(($2 + menu)) click 1; sleep 0.2; }
@@ -51,9 +56,6 @@ COMMON
 
 cat >"$work/gaps.sh" <<'SESSION'
 source "$(dirname "$0")/common.sh"
-program=$1
-artifacts=$2
-cd "$3"
 write_settings "$PWD" 2000
 start_belvorin "$program" "$artifacts/pulse_playlist_program.log"
 sleep 0.5
@@ -67,9 +69,6 @@ SESSION
 
 cat >"$work/paused.sh" <<'SESSION'
 source "$(dirname "$0")/common.sh"
-program=$1
-artifacts=$2
-cd "$3"
 write_settings "$PWD" 500
 start_belvorin "$program" "$artifacts/pulse_paused_program.log"
 sleep 0.5
