@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
   TAudioEngine engine(std::move(output));
   TQtMessages messages;
-  TSteadyGapClock gapClock;
+  TDeviceGapClock gapClock(engine);
   TFormMain form(engine, messages, gapClock);
   messages.SetParent(&form);
   application.SetMessages(&messages);

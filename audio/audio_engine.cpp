@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
+#include <utility>
 
 namespace {
 // How far ahead of the frame being rendered a command acts, beyond two
@@ -31,6 +32,21 @@ constexpr auto kNotifierRecheck = std::chrono::milliseconds(250);
 // usual pace, and is not learnt from.
 constexpr double kReportLeadLearning = 1.0 / 8;
 constexpr auto kMaxReportLead = std::chrono::milliseconds(1);
+// An end is reported this much before it falls due as well, so that the
+// handler, which the report's frame times, runs before the next song's start
+// even at an interval of 0 and on a busy event loop.
+constexpr int kReportHeadStartMs = 5;
+// A wait for a frame returns this long before it, which leaves the steps
+// between the wait and the play (closing and opening a file) time to run
+// before the frame comes.
+constexpr int kWaitLeadMs = 5;
+// However the device fares, a wait for a frame ends this long after the
+// frame was due by the clock it started on.
+constexpr auto kWaitOverrun = std::chrono::seconds(1);
+// A freshly opened stream is left silent this long before any command acts
+// on it: its first callbacks come in bursts while the server fills its
+// queue, and whatever the server drops at the start is silence.
+constexpr int kLeadInMs = 100;
 // Within this many buffers of a deadline the notifier follows the timeline
 // callback by callback.
 constexpr int kNearDeadlineBuffers = 4;
@@ -65,6 +81,7 @@ void TAudioEngine::Start() {
   fCommandMarginFrames =
       fPaced ? kCommandMarginBuffers * fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 : 0;
   fMixer = std::make_unique<TMixer>(fFormat.channels);
+  if (fPaced) fLeadInEndFrame = fRenderedFrames.load(std::memory_order_relaxed) + int64_t{fFormat.rate} * kLeadInMs / 1000;
   if (fPaced) fTimeline = std::make_unique<TDeviceTimeline>(fFormat.rate, fFormat.bufferFrames);
   fOutput->Start();
   fStarted = true;
@@ -89,6 +106,7 @@ int64_t TAudioEngine::CommandFrame() {
     const auto estimate = fTimeline->FrameAt(TClock::now());
     frame = estimate ? std::max<int64_t>(std::llround(*estimate) + fCommandMarginFrames, untouched)
                      : untouched + fCommandMarginFrames;
+    frame = std::max(frame, fLeadInEndFrame);
   }
   int64_t last = fLastCommandFrame.load(std::memory_order_relaxed);
   while (last < frame && !fLastCommandFrame.compare_exchange_weak(last, frame, std::memory_order_relaxed)) {}
@@ -148,6 +166,11 @@ TAudioEngine::TUnwatched TAudioEngine::Unwatch(TWatchId id) {
 
 bool TAudioEngine::HasEnded(const TVoice& voice) { return IsDue(voice, CommandFrame()); }
 
+bool TAudioEngine::IsHeardToEnd(const TVoice& voice) const {
+  const auto end = voice.EndFrame();
+  return end && *end <= voice.StopFrame() && HeardFrame() >= *end;
+}
+
 bool TAudioEngine::IsDue(const TVoice& voice, int64_t commandFrame) const {
   const auto end = voice.EndFrame();
   return end && *end <= voice.StopFrame() && commandFrame + ReportLeadFrames() >= *end;
@@ -170,7 +193,35 @@ void TAudioEngine::NoteReportDelivery(TClock::duration delay) {
 
 int64_t TAudioEngine::ReportLeadFrames() const {
   const int64_t leadNs = fReportLeadNs.load(std::memory_order_relaxed) + fWakeLatenessNs.load(std::memory_order_relaxed);
-  return leadNs * fFormat.rate / 1'000'000'000;
+  const int64_t headStart = fPaced ? int64_t{fFormat.rate} * kReportHeadStartMs / 1000 : 0;
+  return leadNs * fFormat.rate / 1'000'000'000 + headStart;
+}
+
+void TAudioEngine::WaitForFrame(int64_t frame) {
+  if (fPaced) {
+    const int64_t wakeFrame = frame - int64_t{fFormat.rate} * kWaitLeadMs / 1000;
+    const auto framesToNs = [this](int64_t frames) {
+      return std::chrono::nanoseconds(frames * 1'000'000'000 / fFormat.rate);
+    };
+    const auto giveUp = TClock::now() + framesToNs(std::max<int64_t>(0, wakeFrame - CommandFrame())) + kWaitOverrun;
+    // Sleeps most of the way, then polls: a sleeper may wake a millisecond
+    // or more late on a busy machine.
+    for (int64_t ahead = wakeFrame - CommandFrame(); ahead > 0 && TClock::now() < giveUp;
+         ahead = wakeFrame - CommandFrame()) {
+      const auto remaining = framesToNs(ahead);
+      if (remaining > kPolledBeforeDue)
+        std::this_thread::sleep_for(remaining - kPolledBeforeDue);
+      else
+        std::this_thread::yield();
+    }
+  }
+  fScheduledStart = frame;
+}
+
+int64_t TAudioEngine::PlayFrame() {
+  const int64_t now = CommandFrame();
+  const std::optional<int64_t> scheduled = std::exchange(fScheduledStart, std::nullopt);
+  return scheduled && *scheduled >= now ? *scheduled : now;
 }
 
 void TAudioEngine::Render(float* out, int frames) noexcept {

@@ -70,10 +70,29 @@ class TAudioEngine : private TOutputClient {
   TUnwatched Unwatch(TWatchId id);
   // Whether command time has passed the voice's end (it played to its end).
   bool HasEnded(const TVoice& voice);
+  // Whether the voice's last frame has been heard; a started engine only.
+  bool IsHeardToEnd(const TVoice& voice) const;
   // How long an end report took from being posted to being handled; ends
-  // are posted that much early (as an average, within a bound), so that the
-  // handler runs at the moment of the end.
+  // are posted that much early (as an average, within a bound), besides a
+  // head start of their own, so that the handler runs at or just before the
+  // moment of the end.
   void NoteReportDelivery(TClock::duration delay);
+
+  // Gaps on the device's clock, in frames; GUI thread only. While a song's
+  // end is being reported, its end frame is the moment the report stands
+  // for, however late or early the handler runs (the media player sets it
+  // around the report's delivery).
+  void SetReportedEnd(std::optional<int64_t> frame) { fReportedEnd = frame; }
+  std::optional<int64_t> ReportedEnd() const { return fReportedEnd; }
+  // Blocks until a command given now acts a few milliseconds before `frame`
+  // (at once with an unpaced output), then makes `frame` the start of the
+  // next play, so that the play starts there however long the steps before
+  // it take. Needs a started engine.
+  void WaitForFrame(int64_t frame);
+  // Where a play given now starts: the frame a wait has just ended on, while
+  // it is still ahead, else CommandFrame(). Either way the wait's frame is
+  // used up. Needs a started engine.
+  int64_t PlayFrame();
 
  private:
   struct TWatch {
@@ -114,6 +133,9 @@ class TAudioEngine : private TOutputClient {
   std::atomic<int64_t> fLastCommandFrame{0};
   std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
   std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
+  int64_t fLeadInEndFrame = 0;               // no command acts before it (paced outputs)
+  std::optional<int64_t> fReportedEnd;       // GUI thread
+  std::optional<int64_t> fScheduledStart;    // GUI thread
 
   // Feeding: the voices still decoding, and every file read.
   std::mutex fFeedMutex;

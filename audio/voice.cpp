@@ -89,11 +89,14 @@ bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
   const int count = static_cast<int>(to - from);
   if ((fFadesIn && from < fStart + fFadeFrames) || (fadesOut && to > stop)) {
     const double fade = static_cast<double>(fFadeFrames);
+    const auto fadeIn = [&](int64_t frame) {
+      return fFadesIn ? std::min(1.0, static_cast<double>(frame - fStart + 1) / fade) : 1.0;
+    };
     fConsumed += fRing.MixInto(into, count, [&](int i) {
       const int64_t frame = from + i;
-      double gain = fFadesIn ? std::min(1.0, static_cast<double>(frame - fStart + 1) / fade) : 1.0;
-      if (fadesOut && frame >= stop) gain = std::min(gain, std::max(0.0, 1.0 - static_cast<double>(frame - stop + 1) / fade));
-      return static_cast<float>(gain);
+      if (!fadesOut || frame < stop) return static_cast<float>(fadeIn(frame));
+      // A stop inside the fade-in falls from where the fade-in stood.
+      return static_cast<float>(fadeIn(stop - 1) * std::max(0.0, 1.0 - static_cast<double>(frame - stop + 1) / fade));
     });
   } else {
     fConsumed += fRing.MixInto(into, count);

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   const TCallbackClock& callbacks = *output;
   TAudioEngine engine(std::move(output));
   TScriptedMessages messages;
-  TSteadyGapClock clock;
+  TDeviceGapClock clock(engine);
   TFormMain form(engine, messages, clock);
   form.show();
   form.DirectoryList->SetDirectory(folder.path());

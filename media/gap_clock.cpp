@@ -1,13 +1,40 @@
 #include "media/gap_clock.h"
 
+#include "audio/audio_engine.h"
+
+#include <cmath>
+#include <cstdint>
 #include <thread>
 
-TGapClock::TTime TSteadyGapClock::Now() const { return std::chrono::steady_clock::now(); }
+namespace {
+constexpr int64_t kNsPerSecond = 1'000'000'000;
 
-void TSteadyGapClock::WaitUntil(TTime moment) {
-  // A sleeper wakes up to a millisecond late on a busy or virtual machine;
-  // the last stretch is spent polling so the gap comes out exact.
-  constexpr auto kPollingStretch = std::chrono::milliseconds(2);
-  if (moment - Now() > kPollingStretch) std::this_thread::sleep_until(moment - kPollingStretch);
-  while (Now() < moment) std::this_thread::yield();
+// Whole seconds apart, so that neither product overflows in a stream of
+// any length.
+TGapClock::TTime TimeOfFrame(int64_t frame, int rate) {
+  return TGapClock::TTime(std::chrono::nanoseconds(frame / rate * kNsPerSecond + frame % rate * kNsPerSecond / rate));
+}
+
+// The frame nearest a moment: the frame a time of TimeOfFrame came from,
+// plus the whole frames added to it.
+int64_t FrameOfTime(TGapClock::TTime time, int rate) {
+  const int64_t ns = time.time_since_epoch().count();
+  const int64_t seconds = ns / kNsPerSecond, rest = ns % kNsPerSecond;
+  return seconds * rate + std::llround(static_cast<double>(rest) * rate / kNsPerSecond);
+}
+
+TGapClock::TTime SteadyNow() { return TGapClock::TTime(std::chrono::steady_clock::now().time_since_epoch()); }
+}  // namespace
+
+TGapClock::TTime TDeviceGapClock::Now() const {
+  if (!fEngine.IsStarted()) return SteadyNow();
+  return TimeOfFrame(fEngine.ReportedEnd().value_or(fEngine.CommandFrame()), fEngine.Format().rate);
+}
+
+void TDeviceGapClock::WaitUntil(TTime moment) {
+  if (fEngine.IsStarted()) {
+    fEngine.WaitForFrame(FrameOfTime(moment, fEngine.Format().rate));
+    return;
+  }
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(moment.time_since_epoch()));
 }

@@ -37,6 +37,7 @@ struct TMediaPlayer::TImpl {
   // moment as a Stop must not move the list on.
   struct TReportTag {
     std::atomic<bool> posted{false};      // set by whichever thread posts it
+    std::optional<int64_t> endFrame;       // the song's end, set before posting
     std::optional<TMPNotifyValues> cutBy;  // GUI thread only
   };
   std::shared_ptr<TReportTag> watchTag;                // the report `watch` would post
@@ -48,8 +49,7 @@ struct TMediaPlayer::TImpl {
   // whether there was one.
   bool BeginCommand(TMPNotifyValues value) {
     commandValue = value;
-    if (file) Settle();
-    bool superseded = false;
+    bool superseded = file && Settle();
     for (const auto& tag : inFlight)
       if (!tag->cutBy) {
         tag->cutBy = value;
@@ -106,7 +106,17 @@ struct TMediaPlayer::TImpl {
         [this, tag, posted] {
           if (posted) engine.NoteReportDelivery(TAudioEngine::TClock::now() - *posted);
           std::erase(inFlight, tag);
-          Deliver(tag->cutBy.value_or(nvSuccessful));
+          if (tag->cutBy) {
+            Deliver(*tag->cutBy);
+            return;
+          }
+          // The handler's "now" is the song's end, the moment it reports.
+          struct TReportedEndScope {
+            TAudioEngine& engine;
+            ~TReportedEndScope() { engine.SetReportedEnd(std::nullopt); }
+          } scope{engine};
+          engine.SetReportedEnd(tag->endFrame);
+          Deliver(nvSuccessful);
         },
         Qt::QueuedConnection);
   }
@@ -115,7 +125,8 @@ struct TMediaPlayer::TImpl {
     reportOwed = true;
     watchTag = std::make_shared<TReportTag>();
     // Runs on the notifier thread (or the one advancing a manual output).
-    watch = engine.WatchEnd(voice, [this, tag = watchTag] {
+    watch = engine.WatchEnd(voice, [this, tag = watchTag, ending = voice.get()] {
+      tag->endFrame = ending->EndFrame();
       tag->posted = true;
       PostSuccess(tag, TAudioEngine::TClock::now());
     });
@@ -133,14 +144,16 @@ struct TMediaPlayer::TImpl {
     if (!DropWatch()) Post(value);
   }
 
-  // Takes note of a run that has played to its end.
-  void Settle() {
-    if (!voice || !engine.HasEnded(*voice)) return;
-    DropWatch();
+  // Takes note of a run that has played to its end; true when the end's
+  // report is on its way, now as the running command's.
+  bool Settle() {
+    if (!voice || !engine.HasEnded(*voice)) return false;
+    const bool reported = DropWatch();
     reportOwed = false;
     voice.reset();
     originFrame = file->Frames();
     playedToEnd = true;
+    return reported;
   }
 
   // Silences the sounding run; the position stays where it fell silent. A
@@ -237,7 +250,7 @@ void TMediaPlayer::Play() {
   const bool notify = d.TakeNotify(true);
   d.RequireOpen();
   d.engine.Start();
-  const int64_t at = d.engine.CommandFrame();
+  const int64_t at = d.engine.PlayFrame();
   d.BeginCommand(nvSuperseded);
   d.CutShort(nvSuperseded);
   if (d.voice) {
@@ -273,7 +286,7 @@ void TMediaPlayer::PauseToggle() {
   } else if (d.paused) {
     const bool notify = asked.value_or(true);
     d.engine.Start();
-    const int64_t at = d.engine.CommandFrame();
+    const int64_t at = d.engine.PlayFrame();
     if (notify) d.CutShort(nvSuperseded);
     d.RunReporting(at, notify || d.reportOwed);
   } else if (endOnItsWay && d.originFrame >= d.file->Frames()) {
@@ -321,7 +334,8 @@ TMPModes TMediaPlayer::Mode() const {
   const auto& d = *fImpl;
   if (!d.file) return mpNotReady;
   if (d.paused) return mpPaused;
-  if (d.voice && !d.engine.HasEnded(*d.voice)) return mpPlaying;
+  // Playing while the song is heard, which its end report comes ahead of.
+  if (d.voice && !d.engine.IsHeardToEnd(*d.voice)) return mpPlaying;
   return mpStopped;
 }
 

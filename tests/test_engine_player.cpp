@@ -150,6 +150,23 @@ class TestEnginePlayer : public QObject {
     QCOMPARE(p.Reports(), QList<int>{value});
   }
 
+  // A quiet pause handled while the end's report is on its way keeps the
+  // song paused at its end, as the window's Pause shows it; Resume ends it.
+  void aQuietPauseAtTheMomentOfTheEndStaysPaused() {
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(kToneMs);  // the end's report is posted, not yet delivered
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    QCOMPARE(p.player.Mode(), mpPaused);
+    p.rig.output->Advance(1000);
+    QCOMPARE(p.Reports(), QList<int>{nvSuperseded});
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    QCOMPARE(p.Reports(), (QList<int>{nvSuperseded, nvSuccessful}));
+    QCOMPARE(p.player.Mode(), mpStopped);
+  }
+
   // A song that gets to its end while a pause is given stays paused there;
   // the resume ends it with success.
   void pausedAtTheEndAResumeEndsIt() {
@@ -365,6 +382,31 @@ class TestEnginePlayer : public QObject {
       for (int frame = fadeFrames; frame < 20 * kFramesPerMs; ++frame)
         QCOMPARE(heard[2 * (resumedAtMs * kFramesPerMs + frame)],
                  static_cast<float>(ToneSample(tone, resumedFileMs * kFramesPerMs + frame)));
+    }
+  }
+
+  // A paused jump (seek, play, pause) with time passing between the play
+  // and the pause: the run fades in from inside its file and is stopped
+  // inside its fade-in; from the stop on it only falls, from the level the
+  // fade-in had reached.
+  void aStopInsideTheFadeInOnlyFalls() {
+    TOnePlayer p;
+    const TToneSpec tone = ToneOf(kToneMs);
+    constexpr int kFromMs = 100, kHeardFrames = kFramesPerMs;  // 1 ms of the 5 ms fade-in
+    p.rig.engine.Start();
+    p.player.Seek(kFromMs);
+    p.player.Play();
+    p.rig.output->Advance(1);
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    p.rig.output->Advance(20);
+    QCOMPARE(p.player.Mode(), mpPaused);
+    const std::vector<float> heard = p.rig.output->TakeRendered();
+    const double reached = static_cast<double>(kHeardFrames) / (5 * kFramesPerMs);
+    for (int frame = kHeardFrames; frame < static_cast<int>(heard.size() / 2); ++frame) {
+      const double bound = reached * std::abs(ToneSample(tone, kFromMs * kFramesPerMs + frame)) + 1e-6;
+      QVERIFY2(std::abs(heard[2 * frame]) <= bound,
+               qPrintable(QString("frame %1: %2, above %3").arg(frame).arg(heard[2 * frame]).arg(bound)));
     }
   }
 

@@ -142,6 +142,7 @@ class TestPlaylistPlayback : public QObject {
   void positionDisplay();
   void aCommandAtTheMomentASongEndsOwnsTheEnd();
   void aPausedJumpToTheEndStaysPausedUntilResume();
+  void aJumpWhileTheEndIsStillHeardActsOnAPlayingSong();
   void deletingDuringPlaybackLeavesTheSongPlaying();
   void deletingEverySongWhilePlayingClosesThePlayer();
   void aMissingSongFailsWhereverItIsMet_data();
@@ -467,6 +468,35 @@ void TestPlaylistPlayback::aPausedJumpToTheEndStaysPausedUntilResume() {
   QCOMPARE(Playing(fixture), QString("song1.wav"));
   QCOMPARE(Caption(form.ButtonPause), QString("Pause"));
   QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+// The end is reported as command time reaches it, while the device still
+// holds the song's last frames: a -3 or +3 handled then finds the song
+// playing, as the listener hears it, and does not pause it again.
+void TestPlaylistPlayback::aJumpWhileTheEndIsStillHeardActsOnAPlayingSong() {
+  for (const bool forward : {true, false}) {
+    TFormFixture fixture;
+    TFormMain& form = fixture.Form();
+    fixture.Output->SetLatencyMs(40);
+    MakeList(fixture, {1, 1}, TDriving::kClicks);
+    form.SpinInterval->setValue(500);
+    QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+    fixture.Output->Advance(1000);  // the end's report is on its way, 40 ms not yet heard
+    QTest::mouseClick(forward ? form.ButtonPlus : form.ButtonMinus, Qt::LeftButton);
+    Play(fixture, 100);
+    QCOMPARE(ControlsOf(form), kPlaying);
+    QCOMPARE(Caption(form.ButtonPause), QString("Pause"));
+    if (forward) {  // +3 past the end moves the list on
+      QCOMPARE(fixture.GapClock->Waits, QList<int>({500}));
+      QCOMPARE(form.CurrentSong, 1);
+      QCOMPARE(Playing(fixture), QString("song1.wav"));
+    } else {  // -3 plays the song again from its start
+      QVERIFY(fixture.GapClock->Waits.isEmpty());
+      QCOMPARE(form.CurrentSong, 0);
+      QCOMPARE(Playing(fixture), QString("song0.wav"));
+    }
+    QVERIFY(fixture.Messages.Shown.isEmpty());
+  }
 }
 
 void TestPlaylistPlayback::deletingDuringPlaybackLeavesTheSongPlaying() {

@@ -62,7 +62,7 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
 
   TMediaPlayer player(engine);
   // The wait the song list itself uses between songs.
-  TSteadyGapClock gapClock;
+  TDeviceGapClock gapClock(engine);
   QEventLoop loop;
   // The first tone only starts the server's stream, which a server may
   // begin late and then catch up on; the runs follow it.

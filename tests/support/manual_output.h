@@ -15,6 +15,9 @@ class TManualOutput : public TAudioOutput {
   void Start() override { fStarted = true; }
   bool IsPaced() const override { return false; }
 
+  // How long a rendered frame takes to be heard, as a device's buffers
+  // make it; none unless set before the first play.
+  void SetLatencyMs(int ms) { fFormat.latencyFrames = fFormat.rate * ms / 1000; }
   // Renders `ms` more milliseconds in device-buffer steps; ends that fall due
   // are posted to the event loop. Does nothing before the first play.
   void Advance(int ms);
