@@ -1,6 +1,7 @@
 #include "audio/sound_file.h"
 
 #include "audio/file_reader.h"
+#include "util/text_lines.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -51,7 +52,7 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   if (path.isEmpty()) throw std::runtime_error("No sound file named: the file name is empty");
   // Bytes of a name that are not UTF-8 reach the program as U+FFFD, which
   // names another file or none: refuse it rather than guess.
-  if (path.contains(QChar::ReplacementCharacter))
+  if (HoldsUndecodedBytes(path))
     ThrowFor(path, "The file name holds bytes that are not UTF-8 text; rename the file to open it");
   std::unique_ptr<TFileReader> reader = OpenReader(path);
   SF_INFO info{};

@@ -270,7 +270,7 @@ void BenchSongListFiles(int entries) {
   QByteArray encoded;
   Record(QStringLiteral("part: WriteSongList"), entries, bytes.size(),
          Time(
-             Nothing, [&] { encoded = WriteSongList(songs); },
+             Nothing, [&] { encoded = WriteSongList(songs).value_or(QByteArray()); },
              [&](int) {
                if (encoded != bytes) Unexpected(QStringLiteral("WriteSongList gave other bytes"));
                encoded.clear();

@@ -5,8 +5,8 @@
 // them. std::runtime_error is how the reader refuses a file: an expected
 // outcome. Anything else that escapes, and every sanitizer report, is a
 // crash. What is read must hold:
-//  - a folder is read exactly when there is a line 1, and holds no CR, LF
-//    or NUL;
+//  - a folder is read exactly when there is a line 1 whose folder bytes
+//    are UTF-8 text, and holds no CR, LF or NUL;
 //  - the interval is read exactly when line 2 from its 10th byte is blanks,
 //    an optional sign and decimal digits of a 32-bit value, and is that
 //    value (std::from_chars is the judge);
@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<QString> folder = ReadFolder(lines);
   const std::optional<int32_t> interval = ReadInterval(lines);
 
-  if (folder.has_value() != !lines.isEmpty()) Fail("a folder is read exactly when there is a line", input);
+  const bool readable = !lines.isEmpty() && !HoldsUndecodedBytes(DecodeFileNames(lines[0].mid(kFolderAt)));
+  if (folder.has_value() != readable) Fail("a folder is read exactly when line 1 holds one in UTF-8", input);
   if (folder && (folder->contains(QLatin1Char('\r')) || folder->contains(QLatin1Char('\n')) || folder->contains(QChar(0))))
     Fail("the folder holds a CR, an LF or a NUL", input);
   // What the decoder made of the folder feeds the fuzzer's coverage.

@@ -3,14 +3,14 @@
 // Each input is read by ReadSongList, and what it reads must hold:
 //  - one entry for each line as the file's line ends count them, and no
 //    entry holds a CR, an LF or a NUL;
-//  - WriteSongList writes every entry followed by CR LF and nothing else;
-//  - the written list reads back as the same entries. Entries are decoded
-//    from the file system's bytes, so a name that is not valid UTF-8 comes
-//    back with replacement characters: the bytes may differ, the entries
-//    read the second time may not.
+//  - WriteSongList writes every entry followed by CR LF and nothing else,
+//    unless an entry holds U+FFFD (bytes that were not UTF-8, which cannot
+//    be written back as they were): then it writes nothing;
+//  - the written list reads back as the same entries.
 // The writer is also given a list that no reader gives it, taken from the
-// input as UTF-16 and cut at '|': entries with CR, LF, NUL and unpaired
-// surrogates in them must still each be followed by CR LF.
+// input as UTF-16 and cut at '|': it writes nothing when an entry holds a
+// CR, an LF, a NUL or U+FFFD, and otherwise every entry followed by CR LF
+// (unpaired surrogates included).
 // A property that fails prints what it saw and aborts, so libFuzzer keeps
 // the input; so does every sanitizer report.
 #include "songlist/song_list_file.h"
@@ -21,10 +21,12 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 [[noreturn]] void Fail(const char* what, const QStringList& entries, const QByteArray& bytes) {
@@ -86,7 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (entry.contains(QLatin1Char('\r')) || entry.contains(QLatin1Char('\n')) || entry.contains(QChar(0)))
       Fail("an entry holds a CR, an LF or a NUL", entries, input);
 
-  const QByteArray written = WriteSongList(entries);
+  const std::optional<QByteArray> maybeWritten = WriteSongList(entries);
+  if (!maybeWritten) {
+    if (std::all_of(entries.begin(), entries.end(), ReadsBackAsLine))
+      Fail("a list that reads back as itself is not written", entries, input);
+    return 0;
+  }
+  const QByteArray& written = *maybeWritten;
   CheckWritten(entries, written);
   // What the decoder made of each line feeds the fuzzer's coverage.
   const QList<QByteArray> lines = SplitTextLines(input);
@@ -104,7 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (size >= 2) {
     const QStringList any = AnyList(data, size);
-    CheckWritten(any, WriteSongList(any));
+    const std::optional<QByteArray> anyWritten = WriteSongList(any);
+    const bool writable = std::all_of(any.begin(), any.end(), ReadsBackAsLine);
+    if (anyWritten.has_value() != writable)
+      Fail(writable ? "a list that reads back as itself is not written" : "a list that cannot read back is written", any,
+           anyWritten.value_or(QByteArray()));
+    if (anyWritten) CheckWritten(any, *anyWritten);
   }
   return 0;
 }

@@ -32,7 +32,12 @@ QString SettingsFolder(const QList<QByteArray>& lines, const QString& path) {
   if (lines.isEmpty())
     throw Failure(QStringLiteral("Cannot read the folder from the settings file"), path,
                   QStringLiteral("the file has no lines"));
-  return DecodeFileNames(lines[0].mid(kFolderKey.size()));
+  const QString folder = DecodeFileNames(lines[0].mid(kFolderKey.size()));
+  // Rather than a guess, which could show another folder.
+  if (HoldsUndecodedBytes(folder))
+    throw Failure(QStringLiteral("Cannot read the folder from the settings file"), path,
+                  QStringLiteral("the folder's name holds bytes that are not UTF-8 text"));
+  return folder;
 }
 
 int32_t SettingsInterval(const QList<QByteArray>& lines, const QString& path) {
@@ -50,6 +55,11 @@ QByteArray WriteSettings(const QString& folder, int interval) {
 }
 
 void SaveSettings(const QString& path, const QString& folder, int interval) {
+  // Line 1 must read back as the folder, or the next start would show
+  // another folder and read the wrong line for the interval.
+  if (!ReadsBackAsLine(folder))
+    throw Failure(QStringLiteral("Cannot write the settings file"), path,
+                  QStringLiteral("the folder's name holds a line break or bytes that are not UTF-8 text"));
   QString error;
   if (!ReplaceWholeFile(path, WriteSettings(folder, interval), error))
     throw Failure(QStringLiteral("Cannot write the settings file"), path, error);

@@ -61,8 +61,11 @@ void TFormMain::MenuFileSaveSongListClick() {
   }
   const std::optional<QString> path = Messages.SaveFileName(SongListDialog(*this, kSongListSuffix));
   if (!path) return;
+  // A list that this format cannot hold as it is fails like a write: the
+  // old file stays as it was.
+  const std::optional<QByteArray> bytes = WriteSongList(ListSong->Model().Items());
   QString error;
-  if (!ReplaceWholeFile(*path, WriteSongList(ListSong->Model().Items()), error)) {
+  if (!bytes || !ReplaceWholeFile(*path, *bytes, error)) {
     Messages.Information(kCannotWrite + *path);
     return;
   }

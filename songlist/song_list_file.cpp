@@ -14,12 +14,15 @@ QStringList ReadSongList(const QByteArray& bytes) {
   return entries;
 }
 
-QByteArray WriteSongList(const QStringList& entries) {
+std::optional<QByteArray> WriteSongList(const QStringList& entries) {
   // Encoded straight into one buffer sized for the worst case: a list of
   // 100,000 songs would otherwise make as many small arrays.
   QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
   qsizetype characters = 0;
-  for (const QString& entry : entries) characters += entry.size();
+  for (const QString& entry : entries) {
+    if (!ReadsBackAsLine(entry)) return std::nullopt;
+    characters += entry.size();
+  }
   QByteArray bytes(encoder.requiredSpace(characters) + 2 * entries.size(), Qt::Uninitialized);
   char* out = bytes.data();
   for (const QString& entry : entries) {

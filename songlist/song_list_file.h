@@ -8,5 +8,10 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
+
 QStringList ReadSongList(const QByteArray& bytes);
-QByteArray WriteSongList(const QStringList& entries);
+// Nothing when an entry would not read back as itself (a line end or a NUL
+// in it, or bytes that were not UTF-8 when it was read): such a list cannot
+// be kept in this format, and writing it would change the list.
+std::optional<QByteArray> WriteSongList(const QStringList& entries);

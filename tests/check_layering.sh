@@ -22,17 +22,22 @@ declare -A allowed=(
   [util]="util"
 )
 
+# The project's own folders; an include in angle brackets counts when it
+# names one of them (<sys/prctl.h> does not).
+ours=" ${!allowed[*]} support "
+
 failures=0
 for folder in "${!allowed[@]}"; do
   [ -d "$folder" ] || continue
   while IFS=: read -r file line text; do
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^/">]+)\/.*/\1/' <<<"$text")
     [ "$target" != "$text" ] || continue  # an include without a folder
+    if [[ $text =~ include[[:space:]]*\< && $ours != *" $target "* ]]; then continue; fi
     if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
       echo "$file:$line: $folder/ must not include $target/: $text"
       failures=$((failures + 1))
     fi
-  done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" || true)
+  done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$folder" || true)
 done
 
 if [ "$failures" -gt 0 ]; then

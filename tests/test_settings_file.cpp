@@ -40,6 +40,7 @@ class TestSettingsFile : public QObject {
   void exitWritesBothLinesAndTheNextStartShowsThem();
   void closingOtherwiseWritesNothing();
   void exitThatCannotWriteKeepsTheWindowOpen();
+  void exitRefusesAFolderThatWouldNotReadBack();
 };
 
 void TestSettingsFile::formCreateAppliesWhatItCanRead_data() {
@@ -80,6 +81,10 @@ void TestSettingsFile::formCreateAppliesWhatItCanRead_data() {
       << "Cannot open folder <start>/=<start>/waves.";
   QTest::newRow("a folder that does not exist") << QByteArray("workdirectory=<start>/gone\r\ninterval=700\r\n") << ""
                                                 << 2000 << "Cannot open folder <start>/gone.";
+  QTest::newRow("a folder whose name is not UTF-8, not guessed at")
+      << QByteArray("workdirectory=<start>/wav\xffs\r\ninterval=700\r\n") << "" << 2000
+      << "Cannot read the folder from the settings file \"<path>\": "
+         "the folder's name holds bytes that are not UTF-8 text.";
   QTest::newRow("no line") << QByteArray() << "" << 2000
                            << "Cannot read the folder from the settings file \"<path>\": the file has no lines.";
   QTest::newRow("no file") << QByteArray("<none>") << "" << 2000
@@ -160,6 +165,25 @@ void TestSettingsFile::exitThatCannotWriteKeepsTheWindowOpen() {
   QVERIFY2(fixture.Messages.Shown[0].text.startsWith("Cannot write the settings file \"" + fixture.Folder() +
                                                      "/plain/belvorin.ini\": "),
            qPrintable(fixture.Messages.Shown[0].text));
+  QVERIFY(form.isVisible());
+  QCOMPARE(ReadBytes(settings), before);
+}
+
+// A folder whose name holds a line break (a file system allows it) would
+// come back cut, and line 2 would then not be the interval.
+void TestSettingsFile::exitRefusesAFolderThatWouldNotReadBack() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  const QString settings = fixture.Folder() + "/belvorin.ini";
+  const QByteArray before = ReadBytes(settings);
+  QVERIFY(QDir(fixture.Folder()).mkdir("two\nlines"));
+  fixture.Browse(fixture.Folder() + "/two\nlines");
+  QCOMPARE(form.DirectoryList->Directory(), fixture.Folder() + "/two\nlines");
+  form.MenuFileExit->trigger();
+  QCOMPARE(fixture.Messages.Shown,
+           QList<TShownMessage>({{.kind = Kind::ErrorReport,
+                                  .text = "Cannot write the settings file \"" + settings +
+                                          "\": the folder's name holds a line break or bytes that are not UTF-8 text."}}));
   QVERIFY(form.isVisible());
   QCOMPARE(ReadBytes(settings), before);
 }

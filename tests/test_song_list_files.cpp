@@ -90,6 +90,7 @@ class TestSongListFiles : public QObject {
   void saveWritesTheListAndTheDialogsFollowTheFile();
   void saveOfAnEmptyListSaysSo();
   void saveThatCannotWriteKeepsTheOldFileAndCaption();
+  void saveOfAListTheFileCannotHoldKeepsTheOldFile();
   void namesInAnyScriptRoundTripAsTheirBytes();
   void aNameThatIsNotUtf8IsRefusedNotGuessed();
 };
@@ -126,13 +127,17 @@ void TestSongListFiles::readsEveryLineAsAnEntry() {
 
 void TestSongListFiles::writesEveryEntryFollowedByCrLf() {
   const QStringList entries{"/a.wav", "", "  blanks  ", QString::fromUtf8("/música/日本 語.wav")};
-  const QByteArray bytes = WriteSongList(entries);
+  const QByteArray bytes = WriteSongList(entries).value();
   QCOMPARE(bytes, Utf8("/a.wav\r\n\r\n  blanks  \r\n/m\xc3\xbasica/\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e.wav\r\n"));
   QCOMPARE(ReadSongList(bytes), entries);
   // A name that starts with U+FEFF keeps it, first in the file or not.
   const QStringList marked{kMark, kMark + "/x.wav"};
-  QCOMPARE(ReadSongList(WriteSongList(marked)), marked);
+  QCOMPARE(ReadSongList(WriteSongList(marked).value()), marked);
   QCOMPARE(WriteSongList({}), QByteArray());
+  // An entry that would read back as something else is not written at all.
+  for (const QString& unwritable : {QString("/a\nb.wav"), QString("/a\rb.wav"), QString("/a") + QChar(0) + "b.wav",
+                                    QString::fromUtf8("/\xef\xbf\xbd.wav")})
+    QVERIFY2(!WriteSongList({"/ok.wav", unwritable}), qPrintable(unwritable));
 }
 
 void TestSongListFiles::openReplacesTheListAndShowsTheFile() {
@@ -265,6 +270,27 @@ void TestSongListFiles::saveThatCannotWriteKeepsTheOldFileAndCaption() {
   QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "Cannot write " + unwritable}}));
   QCOMPARE(ListShown(fixture), before);
   QCOMPARE(ReadBytes(saved), savedBytes);
+}
+
+// A list that the file could not give back as it is, saved over an
+// existing file: a name with a line break in it (a file system allows it),
+// and one read from a list by bytes that were not UTF-8. Saving fails as a
+// write does, and the old file stays byte for byte.
+void TestSongListFiles::saveOfAListTheFileCannotHoldKeepsTheOldFile() {
+  for (const QByteArray& name : {QByteArray("two\nlines.wav"), QByteArray("latin\xff.wav")}) {
+    TFormFixture fixture;
+    MakeCountedList(fixture);
+    const QString saved = fixture.Folder() + "/exam.slt";
+    SaveSongList(fixture, saved);
+    const QByteArray savedBytes = ReadBytes(saved);
+    const QString odd = fixture.Folder() + "/" + QFile::decodeName(name);
+    fixture.Form().ListSong->Model().Append({odd});
+    fixture.Messages.Shown.clear();
+    SaveSongList(fixture, saved);
+    QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "Cannot write " + saved}}));
+    QCOMPARE(ReadBytes(saved), savedBytes);
+    QCOMPARE(fixture.Songs().last(), odd);
+  }
 }
 
 void TestSongListFiles::namesInAnyScriptRoundTripAsTheirBytes() {

@@ -13,3 +13,11 @@ QString DecodeFileNames(QByteArrayView bytes) {
   QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   return decoder.decode(bytes);
 }
+
+bool HoldsUndecodedBytes(const QString& name) { return name.contains(QChar::ReplacementCharacter); }
+
+bool ReadsBackAsLine(const QString& name) {
+  for (const QChar c : name)
+    if (c == u'\r' || c == u'\n' || c == QChar(0)) return false;
+  return !HoldsUndecodedBytes(name);
+}

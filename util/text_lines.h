@@ -28,3 +28,10 @@ QList<QByteArray> SplitTextLines(const QByteArray& text);
 // Unlike QFile::decodeName, a U+FEFF at the start is kept: it is part of the
 // name. Bytes that are not UTF-8 become U+FFFD.
 QString DecodeFileNames(QByteArrayView bytes);
+
+// U+FFFD in a decoded name stands for bytes that were not UTF-8: the name
+// no longer says which file it was.
+bool HoldsUndecodedBytes(const QString& name);
+// Whether a name written as a line of these files reads back as the same
+// name: it holds no line end and no NUL, and no bytes were lost decoding it.
+bool ReadsBackAsLine(const QString& name);
