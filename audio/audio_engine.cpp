@@ -91,6 +91,8 @@ void TAudioEngine::Start() {
   }
 }
 
+int64_t TAudioEngine::StarvedFrames() const { return fMixer ? fMixer->StarvedFrames() : 0; }
+
 int64_t TAudioEngine::UntouchedFrame() const {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   // A callback may be filling the buffer after the last one counted.

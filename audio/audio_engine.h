@@ -49,6 +49,10 @@ class TAudioEngine : private TOutputClient {
   bool IsStarted() const { return fStarted; }
   const TDeviceFormat& Format() const { return fFormat; }
 
+  // Frames that voices should have played so far and had not been decoded
+  // in time: the engine's own underruns, heard as silence.
+  int64_t StarvedFrames() const;
+
   // All three need a started engine.
   int64_t CommandFrame();
   int64_t HeardFrame() const;

@@ -14,10 +14,12 @@ bool TMixer::Add(TVoice* voice) {
 
 void TMixer::Render(float* out, int64_t first, int frames) noexcept {
   std::fill_n(out, static_cast<size_t>(frames) * fChannels, 0.0f);
+  int64_t starved = 0;
   for (auto& slot : fSlots) {
     TVoice* voice = slot.load(std::memory_order_acquire);
-    if (!voice || !voice->MixInto(out, first, frames)) continue;
+    if (!voice || !voice->MixInto(out, first, frames, starved)) continue;
     slot.store(nullptr, std::memory_order_release);
     voice->MarkReleased();
   }
+  if (starved) fStarved.fetch_add(starved, std::memory_order_relaxed);
 }

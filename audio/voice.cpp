@@ -71,7 +71,7 @@ bool TVoice::Feed(int wantedFrames) {
 
 void TVoice::StopFeeding() { fFile.reset(); }
 
-bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
+bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) noexcept {
   const int64_t stop = fStop.load(std::memory_order_acquire);
   const int64_t end = fEnd.load(std::memory_order_acquire);
   const bool fadesOut = stop > fStart && stop < end;  // cut short once it sounded
@@ -84,9 +84,13 @@ bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
   // are dropped, so the voice keeps to its timeline.
   const int64_t due = from - fStart;
   if (fConsumed < due) fConsumed += fRing.Skip(static_cast<int>(std::min<int64_t>(due - fConsumed, std::numeric_limits<int>::max())));
-  if (fConsumed != due) return to >= until;
-  float* into = out + (from - first) * fDevice.channels;
   const int count = static_cast<int>(to - from);
+  if (fConsumed != due) {
+    starved += count;
+    return to >= until;
+  }
+  float* into = out + (from - first) * fDevice.channels;
+  const int64_t consumedBefore = fConsumed;
   if ((fFadesIn && from < fStart + fFadeFrames) || (fadesOut && to > stop)) {
     const double fade = static_cast<double>(fFadeFrames);
     const auto fadeIn = [&](int64_t frame) {
@@ -101,6 +105,7 @@ bool TVoice::MixInto(float* out, int64_t first, int frames) noexcept {
   } else {
     fConsumed += fRing.MixInto(into, count);
   }
+  starved += count - (fConsumed - consumedBefore);
   return to >= until;
 }
 

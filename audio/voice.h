@@ -37,8 +37,9 @@ class TVoice {
   bool IsFeeding() const { return fFile != nullptr; }
 
   // Audio thread: adds the frames that fall in [first, first + frames) to
-  // `out`. Returns true once the voice has nothing more to play.
-  bool MixInto(float* out, int64_t first, int frames) noexcept;
+  // `out`, and to `starved` those it should have played and had not been
+  // decoded in time. Returns true once the voice has nothing more to play.
+  bool MixInto(float* out, int64_t first, int frames, int64_t& starved) noexcept;
 
   int64_t StartFrame() const { return fStart; }
   // The voice falls silent from this device frame on (never before its start).

@@ -72,11 +72,12 @@ void PlayThrough(TVoice& voice, const TDeviceFormat& device) {
   std::vector<float> buffer(static_cast<size_t>(device.bufferFrames) * device.channels);
   int64_t frame = 0;
   bool done = false;
+  int64_t starved = 0;  // none: each stretch is decoded before it is drained
   while (!done) {
     voice.Feed();
     do {
       std::fill(buffer.begin(), buffer.end(), 0.0f);
-      done = voice.MixInto(buffer.data(), frame, device.bufferFrames);
+      done = voice.MixInto(buffer.data(), frame, device.bufferFrames, starved);
       frame += device.bufferFrames;
     } while (!done && frame % (device.rate / 10) != 0);
   }
