@@ -43,6 +43,9 @@ constexpr int kWaitLeadMs = 5;
 // However the device fares, a wait for a frame ends this long after the
 // frame was due by the clock it started on.
 constexpr auto kWaitOverrun = std::chrono::seconds(1);
+// An output with no voice for this long closes, so that an idle program
+// costs nothing and leaves the sound server's device free to sleep.
+constexpr int kIdleCloseSeconds = 5;
 // A freshly opened stream is left silent this long before any command acts
 // on it: its first callbacks come in bursts while the server fills its
 // queue, and whatever the server drops at the start is silence.
@@ -64,6 +67,10 @@ TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output)
 
 TAudioEngine::~TAudioEngine() {
   fOutput.reset();  // no more callbacks from here on
+  StopThreads();
+}
+
+void TAudioEngine::StopThreads() {
   {
     std::lock_guard feedLock(fFeedMutex);
     std::lock_guard lock(fMutex);
@@ -73,11 +80,32 @@ TAudioEngine::~TAudioEngine() {
   fNotifierWake.notify_all();
   if (fFeeder.joinable()) fFeeder.join();
   if (fNotifier.joinable()) fNotifier.join();
+  fQuit = false;
+}
+
+bool TAudioEngine::CloseIfIdle() {
+  if (!fStarted) return true;
+  {
+    std::lock_guard lock(fMutex);
+    ForgetReleasedLocked();
+    const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
+    if (!fVoices.empty() || !fWatches.empty()) {
+      fBusyAtFrame = rendered;
+      return false;
+    }
+    if (rendered - fBusyAtFrame < int64_t{fFormat.rate} * kIdleCloseSeconds) return false;
+  }
+  fOutput->Close();  // no more callbacks from here on
+  StopThreads();
+  fTimeline.reset();
+  fStarted = false;
+  return true;
 }
 
 void TAudioEngine::Start() {
   if (fStarted) return;
   fFormat = fOutput->Open(*this);
+  fBusyAtFrame = fRenderedFrames.load(std::memory_order_relaxed);
   fCommandMarginFrames =
       fPaced ? kCommandMarginBuffers * fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 : 0;
   fMixer = std::make_unique<TMixer>(fFormat.channels);
@@ -91,7 +119,7 @@ void TAudioEngine::Start() {
   }
 }
 
-int64_t TAudioEngine::StarvedFrames() const { return fMixer ? fMixer->StarvedFrames() : 0; }
+int64_t TAudioEngine::StarvedFrames() const { return fStarvedFrames.load(std::memory_order_relaxed); }
 
 int64_t TAudioEngine::UntouchedFrame() const {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
@@ -133,6 +161,7 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     std::lock_guard lock(fMutex);
     ForgetReleasedLocked();
     fVoices.push_back(voice);
+    fBusyAtFrame = std::max(fBusyAtFrame, startFrame);
   }
   if (!fMixer->Add(voice.get())) {
     StopVoice(*voice, startFrame);
@@ -229,7 +258,8 @@ int64_t TAudioEngine::PlayFrame() {
 void TAudioEngine::Render(float* out, int frames) noexcept {
   const int64_t first = fRenderedFrames.load(std::memory_order_relaxed);
   if (fTimeline) fTimeline->OnCallback(first, TClock::now());
-  fMixer->Render(out, first, frames);
+  if (const int64_t starved = fMixer->Render(out, first, frames))
+    fStarvedFrames.fetch_add(starved, std::memory_order_relaxed);
   fRenderedFrames.store(first + frames, std::memory_order_release);
 }
 

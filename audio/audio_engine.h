@@ -43,9 +43,14 @@ class TAudioEngine : private TOutputClient {
   TAudioEngine(const TAudioEngine&) = delete;
   TAudioEngine& operator=(const TAudioEngine&) = delete;
 
-  // Opens the output on first use; throws std::runtime_error when there is
-  // none, and tries again on the next call.
+  // Opens the output on first use, and again after it closed; throws
+  // std::runtime_error when there is none, and tries again on the next call.
   void Start();
+  // Closes the output once no voice has sounded and no end has been
+  // watched for some seconds of the device's frames (as the checks saw
+  // them: call it every second or so); true when the output is closed.
+  // Frame numbers go on from where they stood when it opens again.
+  bool CloseIfIdle();
   bool IsStarted() const { return fStarted; }
   const TDeviceFormat& Format() const { return fFormat; }
 
@@ -125,6 +130,8 @@ class TAudioEngine : private TOutputClient {
   TClock::time_point NextDeadlineLocked(const TNextDue& due) const;
   void RunFeeder();
   void RunNotifier();
+  // Ends the feeder and the notifier; they can be started again.
+  void StopThreads();
 
   std::unique_ptr<TAudioOutput> fOutput;
   bool fPaced;
@@ -134,6 +141,8 @@ class TAudioEngine : private TOutputClient {
   std::unique_ptr<TMixer> fMixer;
   std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
   std::atomic<int64_t> fRenderedFrames{0};
+  std::atomic<int64_t> fStarvedFrames{0};
+  int64_t fBusyAtFrame = 0;  // a voice's start, or rendered frames when a check last found one (GUI thread)
   std::atomic<int64_t> fLastCommandFrame{0};
   std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
   std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups

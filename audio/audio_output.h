@@ -32,6 +32,9 @@ class TAudioOutput {
   virtual TDeviceFormat Open(TOutputClient& client) = 0;
   // Starts calling the client's Render.
   virtual void Start() = 0;
+  // Ends the callbacks of an opened output; Render has returned for good
+  // when it returns. Open may follow.
+  virtual void Close() = 0;
   // A paced output consumes frames in real time on its own thread; an
   // unpaced one only when advanced.
   virtual bool IsPaced() const = 0;

@@ -12,7 +12,7 @@ bool TMixer::Add(TVoice* voice) {
   return false;
 }
 
-void TMixer::Render(float* out, int64_t first, int frames) noexcept {
+int64_t TMixer::Render(float* out, int64_t first, int frames) noexcept {
   std::fill_n(out, static_cast<size_t>(frames) * fChannels, 0.0f);
   int64_t starved = 0;
   for (auto& slot : fSlots) {
@@ -21,5 +21,5 @@ void TMixer::Render(float* out, int64_t first, int frames) noexcept {
     slot.store(nullptr, std::memory_order_release);
     voice->MarkReleased();
   }
-  if (starved) fStarved.fetch_add(starved, std::memory_order_relaxed);
+  return starved;
 }

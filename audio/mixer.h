@@ -19,14 +19,12 @@ class TMixer {
   // False when every slot is taken.
   bool Add(TVoice* voice);
   // Audio thread: overwrites `out` with the mix of device frames
-  // [first, first + frames); marks finished voices released.
-  void Render(float* out, int64_t first, int frames) noexcept;
-  // Any thread: the frames voices should have played so far and had not
-  // decoded in time (each voice's frames count, silence took their place).
-  int64_t StarvedFrames() const { return fStarved.load(std::memory_order_relaxed); }
+  // [first, first + frames); marks finished voices released. Returns the
+  // frames voices should have played in it and had not decoded in time
+  // (each voice's count; silence took their place).
+  int64_t Render(float* out, int64_t first, int frames) noexcept;
 
  private:
   const int fChannels;
   std::array<std::atomic<TVoice*>, kSlots> fSlots{};
-  std::atomic<int64_t> fStarved{0};
 };

@@ -85,6 +85,11 @@ TDeviceFormat TSdlOutput::Open(TOutputClient& client) {
 
 void TSdlOutput::Start() { SDL_PauseAudioDevice(fDevice, 0); }
 
+void TSdlOutput::Close() {
+  if (fDevice) SDL_CloseAudioDevice(fDevice);
+  fDevice = 0;
+}
+
 void TSdlOutput::Callback(void* self, uint8_t* stream, int bytes) {
   auto* output = static_cast<TSdlOutput*>(self);
   const int frames = bytes / static_cast<int>(sizeof(float) * output->fChannels);

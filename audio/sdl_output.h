@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The system's sound server through SDL2's audio subsystem: one float stream
-// at the device's own rate, opened once and kept open until destruction.
+// at the device's own rate, opened again after each close.
 class TSdlOutput : public TAudioOutput {
  public:
   // Sets the process's environment for the sound server's client library:
@@ -16,6 +16,7 @@ class TSdlOutput : public TAudioOutput {
 
   TDeviceFormat Open(TOutputClient& client) override;
   void Start() override;
+  void Close() override;
   bool IsPaced() const override { return true; }
 
  private:

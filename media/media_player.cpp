@@ -5,6 +5,7 @@
 #include "audio/voice.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,8 +14,21 @@
 #include <stdexcept>
 #include <vector>
 
+namespace {
+// How often a player that has played looks whether the output has been
+// idle long enough to close.
+constexpr int kIdleCheckMs = 1000;
+}  // namespace
+
 struct TMediaPlayer::TImpl {
-  TImpl(TMediaPlayer& player, TAudioEngine& audio) : self(player), engine(audio) {}
+  TImpl(TMediaPlayer& player, TAudioEngine& audio) : self(player), engine(audio) {
+    idleCheck.setSingleShot(true);
+    idleCheck.setInterval(kIdleCheckMs);
+    // Once the output has closed nothing is looked at again until a play.
+    QObject::connect(&idleCheck, &QTimer::timeout, &self, [this] {
+      if (!engine.CloseIfIdle()) idleCheck.start();
+    });
+  }
   ~TImpl() {
     DropWatch();
     Halt();
@@ -22,6 +36,7 @@ struct TMediaPlayer::TImpl {
 
   TMediaPlayer& self;
   TAudioEngine& engine;
+  QTimer idleCheck;
   std::optional<bool> notify;        // set for the next command only
   std::shared_ptr<TSoundFile> file;  // while open
   int64_t originFrame = 0;           // the file frame the next run starts from
@@ -181,6 +196,7 @@ struct TMediaPlayer::TImpl {
     }
     voice = engine.StartVoice(file, originFrame, at);
     playedToEnd = false;
+    idleCheck.start();
     return true;
   }
 

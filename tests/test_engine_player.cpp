@@ -410,6 +410,53 @@ class TestEnginePlayer : public QObject {
     }
   }
 
+  // Once nothing has sounded for 5 s of the output's frames, as the checks
+  // saw it, the output closes; a play opens it again and sounds whole.
+  void anIdleOutputClosesAndAPlayOpensItAgain() {
+    TOnePlayer p;
+    TAudioEngine& engine = p.rig.engine;
+    p.player.Play();
+    p.rig.output->Advance(200);
+    QVERIFY(!engine.CloseIfIdle());  // seen sounding at 200 ms
+    p.rig.output->Advance(kToneMs - 200);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+    p.rig.output->Advance(200 + 5000 - kToneMs - 1);
+    QVERIFY(!engine.CloseIfIdle());
+    QVERIFY(p.rig.output->IsStarted());
+    p.rig.output->Advance(1);
+    QVERIFY(engine.CloseIfIdle());
+    QVERIFY(!p.rig.output->IsStarted());
+    QVERIFY(!engine.IsStarted());
+
+    p.rig.output->TakeRendered();
+    p.player.Play();
+    QVERIFY(p.rig.output->IsStarted());
+    p.rig.output->Advance(kToneMs + 10);
+    QCOMPARE(p.Reports(), (QList<int>{nvSuccessful, nvSuccessful}));
+    const std::vector<float> heard = p.rig.output->TakeRendered();
+    const TToneSpec tone = ToneOf(kToneMs);
+    for (int frame = 0; frame < tone.frames; ++frame)
+      QCOMPARE(heard[2 * frame], static_cast<float>(ToneSample(tone, frame)));
+  }
+
+  // A pause is idle too: the output closes under it, and Resume opens it
+  // again and plays on from where the song was paused.
+  void aResumeAfterTheOutputClosedPlaysOn() {
+    TOnePlayer p;
+    p.player.Play();
+    p.rig.output->Advance(100);
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    p.rig.output->Advance(5100);
+    QVERIFY(p.rig.engine.CloseIfIdle());
+    QCOMPARE(p.player.Position(), 100);
+    p.player.SetNotify(false);
+    p.player.PauseToggle();
+    QCOMPARE(p.player.Mode(), mpPlaying);
+    p.rig.output->Advance(kToneMs);
+    QCOMPARE(p.Reports(), QList<int>{nvSuccessful});
+  }
+
   void twoPlayersSoundIntoOneMix() {
     TManualRig rig;
     TToneSpec low = ToneOf(kToneMs), high = ToneOf(kToneMs);

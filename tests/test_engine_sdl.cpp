@@ -4,6 +4,7 @@
 #include "audio/sdl_output.h"
 #include "support/sound_fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -33,6 +34,9 @@ int WrittenToneStart(const std::vector<float>& samples, const TToneSpec& tone) {
 }
 
 void UseDriver(const char* driver) { qputenv("SDL_AUDIODRIVER", driver); }
+
+// The threads of this process.
+int ThreadCount() { return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 // An engine on SDL's disk driver, which writes what it plays to a file, and
 // a player on it with a tone of `ms` in the same folder.
@@ -151,6 +155,30 @@ class TestEngineSdl : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(listReports.count(), 12, 5000);
     QCOMPARE(list.NotifyValue(), nvSuccessful);
     QCOMPARE(list.Position(), list.TrackLength());
+  }
+
+  // With the real threads: an idle output closes by itself (the player
+  // looks every second), its audio, feeder and notifier threads end, and
+  // the next play opens it again.
+  void anIdleOutputClosesItsStreamAndItsThreads() {
+    UseDriver("dummy");
+    QTemporaryDir dir;
+    TAudioEngine engine(std::make_unique<TSdlOutput>());
+    TMediaPlayer player(engine);
+    QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
+    player.FileName = dir.filePath("tone.wav");
+    WriteTone(player.FileName, ToneOf(kToneMs));
+    player.Open();
+    const int threadsBefore = ThreadCount();
+    player.Play();
+    QVERIFY(ThreadCount() > threadsBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.IsStarted(), 9000);
+    QCOMPARE(ThreadCount(), threadsBefore);
+    player.Play();
+    QVERIFY(engine.IsStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 2, 5000);
+    QCOMPARE(player.NotifyValue(), nvSuccessful);
   }
 
   void noOutputMakesPlayFailAndLeavesOpenWorking() {

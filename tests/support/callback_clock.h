@@ -25,6 +25,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
     return fSdl.Open(*this);
   }
   void Start() override { fSdl.Start(); }
+  void Close() override { fSdl.Close(); }
   bool IsPaced() const override { return true; }
 
   // The steady-clock time, in seconds, at which device frame `frame` sounds:

@@ -13,6 +13,7 @@ class TManualOutput : public TAudioOutput {
 
   TDeviceFormat Open(TOutputClient& client) override;
   void Start() override { fStarted = true; }
+  void Close() override { fStarted = false; }
   bool IsPaced() const override { return false; }
 
   // How long a rendered frame takes to be heard, as a device's buffers
