@@ -127,12 +127,17 @@ attempt_gaps() {
       for (i = 1; i <= 3; i++) {
         if (duration[i] < expected[i] - 10 || duration[i] > expected[i] + 60) {
           print "FAIL: tone " i " lasted " duration[i] " ms, not " expected[i]; exit 1 }
-        # The exactness of the gap is measured by the benchmarks; through a
-        # sound server on a shared machine it wanders by some milliseconds.
-        if (i > 1 && (gap[i] < 475 || gap[i] > 525)) {
+        # The gap is placed on the device'"'"'s frames: what the server plays
+        # is exact to the frame (a tone'"'"'s first frame, on a zero crossing,
+        # is quiet and counts to the gap: 0.02 ms).
+        if (i > 1 && (gap[i] < 499.5 || gap[i] > 500.5)) {
           print "FAIL: the gap before tone " i " was " gap[i] " ms, not 500"; exit 1 }
       }
-      print "PASS: three tones in order, gaps " gap[2] " and " gap[3] " ms"
+      # The first song after the program starts opens the stream, whose
+      # start must cost it nothing.
+      if (duration[1] < expected[1] - 0.1) {
+        print "FAIL: the first tone lost " expected[1] - duration[1] " ms of its " expected[1]; exit 1 }
+      print "PASS: three tones in order, the first whole (" duration[1] " ms), gaps " gap[2] " and " gap[3] " ms"
     }' "$artifacts/pulse_playlist_sounds.txt"
 }
 

@@ -1,12 +1,18 @@
 // The gap through a real sound server, in two steps around a recording of
 // the server's output that the calling script makes:
 //   gap_player play EVENTS N...    plays a short tone, waits N ms after each
-//                                  successful report and plays the next, 15
+//                                  successful report and plays the next, 30
 //                                  times for each N, through SDL's default
-//                                  output; notes when each report came and
-//                                  each play was called in EVENTS
-//   gap_player analyse EVENTS REC  finds the tones in the recording REC and
-//                                  prints each N's gap heard minus N
+//                                  output; notes in EVENTS when each report
+//                                  came and each play was called, and the
+//                                  engine's starved frames before and after
+//                                  each N
+//   gap_player analyse EVENTS REC [LOG]
+//                                  finds the tones in the recording REC and
+//                                  prints each N's gap heard minus N, beside
+//                                  the underruns of the player's stream that
+//                                  the server wrote to its log LOG (started
+//                                  with --log-level=debug --log-time=1)
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
 #include "media/gap_clock.h"
@@ -19,8 +25,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,16 +39,33 @@
 namespace {
 using TClock = std::chrono::steady_clock;
 
-constexpr int kGapsEach = 15;
-constexpr int kToneMs = 300;
+constexpr int kGapsEach = 30;
+// Short, so that 30 gaps of 10 s take little longer than the gaps themselves.
+constexpr int kToneMs = 150;
+// What the player's stream is called in the server's log.
+constexpr const char* kStreamName = "gap_player tones";
 // The output's pace is taken from this long after its first callback.
 constexpr double kSettleSeconds = 2;
-// Quiet shorter than this inside a tone is a dropout of the server, not a gap.
-constexpr double kShortestGapMs = 100;
-// A tone within this of its length came through whole.
-constexpr double kWholeToneMs = 5;
+// A tone starts within this of where the tone before it puts it: under half
+// of a tone and its gap at 0 ms.
+constexpr double kMatchWithinMs = 50;
+// A recorded frame within this of the tone written is the tone's own: far
+// above 16-bit rounding, below what a tone moved by one frame differs by.
+constexpr double kWholeTolerance = 0.01;
+// A frame played reaches the server's sink within this: the engine's command
+// margin, SDL's buffer and the 40 ms the server keeps queued of the stream.
+constexpr double kHeardWithinMs = 100;
 
 double NowMs() { return std::chrono::duration<double, std::milli>(TClock::now().time_since_epoch()).count(); }
+QString Ms(double ms) { return QString::number(ms, 'f', 3); }
+
+// The tone played: whole cycles of 100 frames, so silent at both ends.
+TToneSpec GapTone(int frames, int rate, int channels) {
+  TToneSpec tone = ToneOf(0, rate, channels);
+  tone.frames = frames - frames % 100;
+  tone.frequency = rate / 100.0;
+  return tone;
+}
 
 int Play(const QString& eventsPath, const std::vector<int>& waits) {
   QFile events(eventsPath);
@@ -50,13 +75,17 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   }
   QTextStream out(&events);
   QTemporaryDir folder;
+  qputenv("SDL_AUDIO_DEVICE_STREAM_NAME", kStreamName);
   auto output = std::make_unique<TCallbackClock>();
   const TCallbackClock& callbacks = *output;
   TAudioEngine engine(std::move(output));
+  const double openingMs = NowMs();
   engine.Start();
-  TToneSpec tone = ToneOf(kToneMs, engine.Format().rate, engine.Format().channels);
-  tone.frequency = engine.Format().rate / 100.0;  // whole cycles: silent at both ends
-  tone.frames -= tone.frames % 100;
+  // The server logs the stream's creation while the output opens.
+  out << "open " << Ms(NowMs()) << " " << Ms(NowMs() - openingMs) << "\n";
+  const TDeviceFormat format = engine.Format();
+  const TToneSpec tone = GapTone(kToneMs * format.rate / 1000, format.rate, format.channels);
+  out << "tone " << tone.frames << " " << tone.rate << "\n";
   const QString song = folder.filePath("tone.wav");
   WriteTone(song, tone);
 
@@ -73,20 +102,23 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
     player.Close();
     player.FileName = song;
     player.Open();
-    if (!warmingUp) out << "P " << QString::number(NowMs(), 'f', 3) << "\n";
+    if (!warmingUp) out << "P " << Ms(NowMs()) << "\n";
     player.Play();
     ++played;
   };
+  auto noteStarved = [&] { out << "starved " << engine.StarvedFrames() << "\n"; };
   QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
     if (player.NotifyValue() != nvSuccessful) return;
     const auto reported = gapClock.Now();
-    if (!warmingUp) out << "R " << QString::number(NowMs(), 'f', 3) << "\n";
+    if (!warmingUp) out << "R " << Ms(NowMs()) << "\n";
     if (warmingUp || played == kGapsEach + 1) {
+      if (!warmingUp) noteStarved();
       // A pause longer than any gap tells the runs apart in the recording.
       if (!std::exchange(warmingUp, false) && ++run == waits.size()) return loop.quit();
       gapClock.WaitUntil(reported + std::chrono::seconds(3));
       played = 0;
       out << "wait " << waits[run] << "\n";
+      noteStarved();
       return playNext();
     }
     gapClock.WaitUntil(reported + std::chrono::milliseconds(waits[run]));
@@ -104,102 +136,222 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
 struct TRun {
   int waitMs = 0;
   std::vector<double> plays;
+  std::vector<int64_t> starved;  // the engine's starved frames before and after
 };
 
-int Analyse(const QString& eventsPath, const QString& recording) {
-  QFile events(eventsPath);
-  if (!events.open(QIODevice::ReadOnly | QIODevice::Text)) {
+struct TEvents {
+  std::vector<TRun> runs;
+  TToneSpec tone;
+  double openedMs = 0, openTookMs = 0;
+  double pace = 0;
+  int nominal = 0;
+};
+
+TEvents ReadEvents(QFile& file) {
+  TEvents events;
+  QTextStream in(&file);
+  for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
+    const QStringList words = line.split(' ');
+    const QString& key = words[0];
+    if (words.size() == 3 && key == "pace") events.pace = words[1].toDouble(), events.nominal = words[2].toInt();
+    if (words.size() == 3 && key == "open") events.openedMs = words[1].toDouble(), events.openTookMs = words[2].toDouble();
+    if (words.size() == 3 && key == "tone") events.tone = GapTone(words[1].toInt(), words[2].toInt(), 1);
+    if (words.size() != 2) continue;
+    if (key == "wait") events.runs.push_back({words[1].toInt(), {}, {}});
+    else if (events.runs.empty()) continue;
+    else if (key == "P") events.runs.back().plays.push_back(words[1].toDouble());
+    else if (key == "starved") events.runs.back().starved.push_back(words[1].toLongLong());
+  }
+  return events;
+}
+
+struct TTone {
+  double startMs, endMs;
+  bool whole;  // every frame as written
+};
+
+// The tones in the recording, in order. A tone starts on a zero crossing,
+// so it starts one frame before the first that sounds, and it lasts as long
+// as it was written: at 0 ms the next one's silent frame 0 follows its last.
+// It is whole when every frame of it is the tone written.
+std::vector<TTone> FindTones(const std::vector<float>& samples, int channels, const TToneSpec& tone) {
+  const double threshold = std::pow(10.0, kSoundThresholdDb / 20);
+  const int64_t frames = static_cast<int64_t>(samples.size()) / channels;
+  auto sample = [&](int64_t frame, int c) { return samples[static_cast<size_t>(frame * channels + c)]; };
+  auto sounds = [&](int64_t frame) {
+    for (int c = 0; c < channels; ++c)
+      if (std::fabs(sample(frame, c)) > threshold) return true;
+    return false;
+  };
+  auto whole = [&](int64_t start) {
+    if (start < 0 || start + tone.frames > frames) return false;
+    for (int k = 0; k < tone.frames; ++k)
+      for (int c = 0; c < channels; ++c)
+        if (std::fabs(sample(start + k, c) - ToneSample(tone, k)) > kWholeTolerance) return false;
+    return true;
+  };
+  auto ms = [&](int64_t frame) { return 1000.0 * static_cast<double>(frame) / tone.rate; };
+  std::vector<TTone> tones;
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    if (!sounds(frame)) continue;
+    const int64_t start = frame - 1;
+    tones.push_back({ms(start), ms(start + tone.frames), whole(start)});
+    frame = start + tone.frames - 1;
+  }
+  return tones;
+}
+
+// When the server found the player's stream empty ("Implicit underrun of
+// 'NAME'", or "Actual underrun of", at debug level), on the steady clock in
+// ms. The log's times count from the server's start; the line that created
+// the stream is put at the moment the player's output had opened.
+struct TServerLog {
+  bool placed = false;  // the player's stream was found
+  std::vector<double> underrunsMs;
+  size_t othersUnderruns = 0;  // of the recorder and the keep-alive stream
+};
+
+TServerLog ReadServerLog(const QString& path, double openedMs) {
+  TServerLog log;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return log;
+  static const QRegularExpression time(R"(^\(\s*([0-9.]+)\|)");
+  const QString named = QString("\"%1\"").arg(kStreamName);
+  const QString ours = QString("underrun of '%1'").arg(kStreamName);
+  std::vector<double> seconds;
+  double createdSeconds = 0;
+  QTextStream in(&file);
+  for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
+    const QRegularExpressionMatch at = time.match(line);
+    if (!at.hasMatch()) continue;
+    if (!log.placed && line.contains("Created input ") && line.contains(named)) log.placed = true, createdSeconds = at.captured(1).toDouble();
+    if (line.contains(ours)) seconds.push_back(at.captured(1).toDouble());
+    else if (line.contains("underrun of '")) ++log.othersUnderruns;
+  }
+  for (double s : seconds) log.underrunsMs.push_back(openedMs + 1000 * (s - createdSeconds));
+  return log;
+}
+
+size_t CountWithin(const std::vector<double>& moments, double fromMs, double toMs) {
+  return std::count_if(moments.begin(), moments.end(), [&](double t) { return t >= fromMs && t <= toMs; });
+}
+
+// A play's tone is the one that starts nearest to where the last tone found
+// puts it; a tone the server cut or stretched is left out, with the gaps on
+// either side of it. The first tone found is the one that lets the most
+// tones be found after it.
+class TToneMatcher {
+ public:
+  TToneMatcher(const std::vector<TTone>& tones, const std::vector<TRun>& runs) : fTones(tones) {
+    size_t mostFound = 0;
+    double bestOffset = 0;
+    for (const TTone& tone : tones) {
+      fOffset = tone.startMs - runs[0].plays[0];
+      const double first = fOffset;
+      size_t found = 0;
+      for (const TRun& run : runs)
+        for (double play : run.plays) found += Of(play) != nullptr;
+      if (found > mostFound) mostFound = found, bestOffset = first;
+    }
+    fOffset = bestOffset;
+  }
+  const TTone* Of(double playMs) {
+    const TTone* nearest = nullptr;
+    for (const TTone& tone : fTones)
+      if (!nearest || std::fabs(tone.startMs - playMs - fOffset) < std::fabs(nearest->startMs - playMs - fOffset))
+        nearest = &tone;
+    if (!nearest->whole || std::fabs(nearest->startMs - playMs - fOffset) > kMatchWithinMs) return nullptr;
+    fOffset = nearest->startMs - playMs;
+    return nearest;
+  }
+
+ private:
+  const std::vector<TTone>& fTones;
+  double fOffset = 0;
+};
+
+constexpr const char* kAim = "aim: median |error| <= 0.05 ms, worst <= 0.25 ms";
+
+// One N's gaps. The recording counts the server's frames, on which the
+// wait places the next tone; a software sink's clock may also run off the
+// steady clock, by as much as the output's callbacks show it consuming.
+void PrintRun(const TRun& run, TToneMatcher& matcher, const TServerLog& log, const TEvents& events, size_t& damaged,
+              std::vector<std::pair<double, double>>& startsByPlay) {
+  const double serverMsPerSteadyMs = events.pace > 0 && events.nominal > 0 ? events.pace / events.nominal : 1;
+  const double toneMs = 1000.0 * events.tone.frames / events.tone.rate;
+  std::vector<TGapError> atPace, atNominal;
+  QString inOrder;
+  const TTone* previous = nullptr;
+  for (size_t i = 0; i < run.plays.size(); ++i) {
+    const TTone* tone = matcher.Of(run.plays[i]);
+    if (!tone) ++damaged;
+    if (tone) startsByPlay.push_back({run.plays[i], tone->startMs - run.plays[i]});
+    if (tone && previous) {
+      const double recordedMs = tone->startMs - previous->endMs;
+      atPace.push_back({recordedMs / serverMsPerSteadyMs - run.waitMs, 0});
+      atNominal.push_back({recordedMs - run.waitMs, 0});
+      const bool underrun = CountWithin(log.underrunsMs, run.plays[i - 1], run.plays[i] + toneMs + kHeardWithinMs) > 0;
+      inOrder += QString(" %1%2").arg(recordedMs - run.waitMs, 0, 'f', 2).arg(underrun ? "u" : "");
+    }
+    previous = tone;
+  }
+  std::printf("  N = %d ms, %zu gaps (%s)\n", run.waitMs, atPace.size(), kAim);
+  std::printf("    in order, in the recording's frames (ms):%s\n", qPrintable(inOrder));
+  PrintGapErrors("  at its nominal rate: ", atNominal, false);
+  PrintGapErrors("  at the server's pace:", atPace, false);
+  const double endMs = run.plays.empty() ? 0 : run.plays.back() + toneMs + kHeardWithinMs;
+  const size_t underruns = run.plays.empty() ? 0 : CountWithin(log.underrunsMs, run.plays.front(), endMs);
+  std::printf("    the server's underruns of the player's stream: %s; the engine's starved frames: %lld before, %lld after\n",
+              log.placed ? qPrintable(QString::number(underruns)) : "not in the log",
+              static_cast<long long>(run.starved.empty() ? -1 : run.starved.front()),
+              static_cast<long long>(run.starved.empty() ? -1 : run.starved.back()));
+}
+
+void PrintDrift(const std::vector<std::pair<double, double>>& startsByPlay, const TEvents& events) {
+  double mx = 0, my = 0;
+  const double n = static_cast<double>(startsByPlay.size());
+  for (const auto& [x, y] : startsByPlay) mx += x / n, my += y / n;
+  double sxy = 0, sxx = 0;
+  for (const auto& [x, y] : startsByPlay) sxy += (x - mx) * (y - my), sxx += (x - mx) * (x - mx);
+  if (events.nominal > 0)
+    std::printf("  the output's callbacks consumed %.2f frames per second of the steady clock (nominal %d: %+.0f ppm)\n",
+                events.pace, events.nominal, 1e6 * (events.pace / events.nominal - 1));
+  if (sxx > 0) std::printf("  tone starts in the recording against their plays: %+.0f ppm\n", 1e6 * sxy / sxx);
+}
+
+int Analyse(const QString& eventsPath, const QString& recording, const QString& serverLog) {
+  QFile file(eventsPath);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     std::fprintf(stderr, "gap_player: cannot read %s\n", qPrintable(eventsPath));
     return 1;
   }
-  std::vector<TRun> runs;
-  QTextStream in(&events);
-  double pace = 0;
-  int nominal = 0;
-  for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
-    const QStringList words = line.split(' ');
-    if (words.size() == 3 && words[0] == "pace") pace = words[1].toDouble(), nominal = words[2].toInt();
-    if (words.size() != 2) continue;
-    if (words[0] == "wait") runs.push_back({words[1].toInt(), {}});
-    else if (!runs.empty() && words[0] == "P") runs.back().plays.push_back(words[1].toDouble());
-  }
+  const TEvents events = ReadEvents(file);
   int channels = 0, rate = 0;
   const std::vector<float> samples = ReadSamples(recording, channels, rate);
-  const auto tones = FindSounds(samples, channels, rate, kSoundThresholdDb, kShortestGapMs);
-  const auto pieces = FindSounds(samples, channels, rate);
   size_t plays = 0;
-  for (const TRun& run : runs) plays += run.plays.size();
-  std::printf("gap heard through the sound server after waiting N ms from the successful report (%zu tones of %d ms)\n",
-              plays, kToneMs);
-  std::printf("  dropouts (quiet under %.0f ms inside a tone): %zu\n", kShortestGapMs, pieces.size() - tones.size());
-  if (tones.empty() || runs.empty() || runs[0].plays.empty()) {
+  for (const TRun& run : events.runs) plays += run.plays.size();
+  std::printf("gap heard through the sound server after waiting N ms from the successful report (%zu tones of %.2f ms)\n",
+              plays, 1000.0 * events.tone.frames / events.tone.rate);
+  if (rate != events.tone.rate) {
+    std::printf("  the recording is at %d Hz, the player's output at %d Hz\n", rate, events.tone.rate);
+    return 1;
+  }
+  const std::vector<TTone> tones = FindTones(samples, channels, events.tone);
+  if (tones.empty() || events.runs.empty() || events.runs[0].plays.empty()) {
     std::printf("  no tone in the recording\n");
     return 1;
   }
-  // A play's tone is the one that starts nearest to where the last tone
-  // found puts it; a tone the server cut or stretched is left out, with the
-  // gaps on either side of it. The first tone found is the one that lets
-  // the most tones be found after it.
-  double offset = 0;
-  auto toneOf = [&](double playMs) -> const TSoundSegment* {
-    const TSoundSegment* nearest = nullptr;
-    for (const TSoundSegment& tone : tones)
-      if (!nearest || std::fabs(tone.startMs - playMs - offset) < std::fabs(nearest->startMs - playMs - offset))
-        nearest = &tone;
-    const bool whole = std::fabs(nearest->DurationMs() - kToneMs) < kWholeToneMs;
-    if (!whole || std::fabs(nearest->startMs - playMs - offset) > kShortestGapMs / 2) return nullptr;
-    offset = nearest->startMs - playMs;
-    return nearest;
-  };
-  auto tonesFoundFrom = [&](double firstOffset) {
-    offset = firstOffset;
-    size_t found = 0;
-    for (const TRun& run : runs)
-      for (double play : run.plays) found += toneOf(play) != nullptr;
-    return found;
-  };
-  double bestOffset = 0;
-  size_t mostFound = 0;
-  for (const TSoundSegment& tone : tones)
-    if (const size_t found = tonesFoundFrom(tone.startMs - runs[0].plays[0]); found > mostFound)
-      mostFound = found, bestOffset = tone.startMs - runs[0].plays[0];
-  offset = bestOffset;
-  // The recording counts the server's samples at its nominal rate; a
-  // software sink's clock may run off the steady clock the program waits
-  // on, by as much as the output's callbacks show it consuming.
-  const double serverMsPerSteadyMs = pace > 0 && nominal > 0 ? pace / nominal : 1;
-  std::vector<double> x, y;
+  const TServerLog log = ReadServerLog(serverLog, events.openedMs);
+  std::printf("  u: the server found the player's stream empty between the play of the tone before the gap and the\n"
+              "  end of the one after it (the server's log put on the steady clock within %.1f ms)\n", events.openTookMs);
+  TToneMatcher matcher(tones, events.runs);
   size_t damaged = 0;
-  for (const TRun& run : runs) {
-    std::vector<TGapError> atPace, atNominal;
-    const TSoundSegment* previous = nullptr;
-    for (double play : run.plays) {
-      const TSoundSegment* tone = toneOf(play);
-      if (!tone) ++damaged;
-      if (tone) x.push_back(play), y.push_back(tone->startMs - play);
-      if (tone && previous) {
-        const double recordedMs = tone->startMs - previous->endMs;
-        atPace.push_back({recordedMs / serverMsPerSteadyMs - run.waitMs, 0});
-        atNominal.push_back({recordedMs - run.waitMs, 0});
-      }
-      previous = tone;
-    }
-    std::printf("  N = %d ms, %zu gaps\n", run.waitMs, atPace.size());
-    std::printf("    in order, at the server's pace (ms):");
-    for (const TGapError& gap : atPace) std::printf(" %+.2f", gap.errorMs);
-    std::printf("\n");
-    PrintGapErrors("  at the server's pace:", atPace, false);
-    PrintGapErrors("  at its nominal rate: ", atNominal, false);
-  }
+  std::vector<std::pair<double, double>> startsByPlay;
+  for (const TRun& run : events.runs) PrintRun(run, matcher, log, events, damaged, startsByPlay);
   std::printf("  tones the server cut, stretched or moved (left out with their gaps): %zu\n", damaged);
-  double mx = 0, my = 0;
-  for (size_t i = 0; i < x.size(); ++i) mx += x[i] / x.size(), my += y[i] / y.size();
-  double sxy = 0, sxx = 0;
-  for (size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
-  if (nominal > 0)
-    std::printf("  the output's callbacks consumed %.2f frames per second of the steady clock (nominal %d: %+.0f ppm)\n",
-                pace, nominal, 1e6 * (pace / nominal - 1));
-  if (sxx > 0) std::printf("  tone starts in the recording against their plays: %+.0f ppm\n", 1e6 * sxy / sxx);
+  std::printf("  the server's underruns in all: %zu of the player's stream (warm-up and pauses too), %zu of its other streams\n",
+              log.underrunsMs.size(), log.othersUnderruns);
+  PrintDrift(startsByPlay, events);
   return 0;
 }
 }  // namespace
@@ -212,7 +364,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < args.size(); ++i) waits.push_back(args[i].toInt());
     return Play(args[2], waits);
   }
-  if (args.size() == 4 && args[1] == "analyse") return Analyse(args[2], args[3]);
-  std::fprintf(stderr, "usage: gap_player play EVENTS N... | gap_player analyse EVENTS RECORDING\n");
+  if ((args.size() == 4 || args.size() == 5) && args[1] == "analyse")
+    return Analyse(args[2], args[3], args.value(4));
+  std::fprintf(stderr, "usage: gap_player play EVENTS N... | gap_player analyse EVENTS RECORDING [SERVER_LOG]\n");
   return 2;
 }
