@@ -39,6 +39,16 @@ wait_for_caption() {
   done
   return 1
 }
+# Waits up to 5 s for the program to end after $1, and fails unless it did
+# so with status 0.
+wait_for_end() {
+  for _ in $(seq 100); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 $pid 2>/dev/null; then shot end; echo "FAIL: $1 did not close the window"; exit 1; fi
+  wait $pid || { echo "FAIL: the program ended with status $? after $1"; exit 1; }
+}
 # Opens the File menu by its mnemonic and chooses the item with key $1.
 file_menu() {
   xdotool windowfocus --sync "$window"
@@ -122,12 +132,7 @@ shot changed
 
 # File > Exit writes the folder and the interval and closes the window.
 file_menu x
-for _ in $(seq 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $pid 2>/dev/null; then shot exit; echo "FAIL: File > Exit did not close the window"; exit 1; fi
-wait $pid || { echo "FAIL: the program ended with status $? after File > Exit"; exit 1; }
+wait_for_end "File > Exit"
 printf 'workdirectory=%s\r\ninterval=%s\r\n' "$PWD/songs" 750 >expected.ini
 cmp belvorin.ini expected.ini || {
   echo "FAIL: belvorin.ini after File > Exit is not 'workdirectory=$PWD/songs\\r\\ninterval=750\\r\\n':"
@@ -162,17 +167,28 @@ count_label restarted
 changed=$(differing_pixels empty restarted)
 [ "$changed" -eq 0 ] || { echo "FAIL: the song count label after the second start is not drawn as the first start's 0"; exit 1; }
 
-# Closing by the close box ends the program and writes nothing.
+# File > Exit writes what the window shows: the same file again only if the
+# browser shows the songs folder and the interval box 750.
+file_menu x
+wait_for_end "File > Exit"
+cmp belvorin.ini written.ini || {
+  echo "FAIL: the second start did not show the folder and the interval kept; File > Exit then wrote:"
+  od -c belvorin.ini; exit 1; }
+
+# Closing by the close box ends the program and writes nothing, though the
+# interval was changed.
+start_belvorin "$program" "$artifacts/song_list_files_third_start.log"
+sleep 0.5
+xdotool mousemove --window "$window" 645 $((328 + menu)) click 1   # SpinInterval's text
+sleep 0.2
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 1250
+sleep 0.3
 close_window "$window" || { echo "FAIL: the close message could not be sent to the window"; exit 1; }
-for _ in $(seq 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $pid 2>/dev/null; then shot close; echo "FAIL: the close box did not close the window"; exit 1; fi
-wait $pid || { echo "FAIL: the program ended with status $? after the close box"; exit 1; }
+wait_for_end "the close box"
 cmp belvorin.ini written.ini || { echo "FAIL: closing by the close box changed belvorin.ini:"; od -c belvorin.ini; exit 1; }
 echo "PASS: opened and saved exam.slt as copy.slt (equal bytes), File > Exit kept the folder and the interval," \
-     "the next start showed no report, the close box wrote nothing; screenshots in $artifacts"
+     "the next start showed them and no report, the close box wrote nothing; screenshots in $artifacts"
 SESSION
 
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
