@@ -1,18 +1,23 @@
 // The gap the listener hears. Like the song list does, a handler of the
-// successful report waits N ms on the steady clock, then closes, opens the
-// next song and plays it. The SDL disk driver writes what was played at its
-// own real-time pace; the silence between one tone's last and the next
-// tone's first sample is found in that file, 20 times for each N.
+// successful report waits N ms on the device's clock (N ms of device frames
+// from the reported end), then closes, opens the next song and plays it.
+// The SDL disk driver writes what was played at its own real-time pace; the
+// silence between one tone's last and the next tone's first sample is found
+// in that file, 20 times for each N up to 2000 ms and 6 times at 10000 ms
+// (about two minutes in all).
 //
 // The disk driver's clock is its callbacks: it renders a buffer, writes it,
 // sleeps about a buffer's time, and so runs a few percent off the nominal
 // rate. A frame's time is therefore read from the callback that rendered it
 // (recorded by a wrapper around the SDL output, between callbacks at the
 // pace of that stretch), which is what a listener of this device would
-// hear. The frame count at the nominal rate is shown beside it. The driver
-// writes into memory where the system has it (/dev/shm), so that it does not
+// hear. The frame count at the nominal rate is shown beside it: the wait
+// places the next tone on the device's frames, so it is off only where the
+// engine starved, whose starved frames are shown too. The driver writes
+// into memory where the system has it (/dev/shm), so that it does not
 // wait on a disk.
 #include "audio/sdl_output.h"
+#include "media/gap_clock.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
 #include "support/sound_fixtures.h"
@@ -31,18 +36,15 @@
 namespace {
 using TClock = std::chrono::steady_clock;
 
-constexpr int kGaps = 20;
+struct TInterval {
+  int waitMs;
+  int gaps;
+};
+// Fewer gaps at 10000 ms keep that run to a minute.
+constexpr TInterval kIntervals[] = {{0, 20}, {500, 20}, {2000, 20}, {10000, 6}};
 constexpr int kToneMs = 300;
 // A sample is sound above -50 dBFS.
 const double kSoundLevel = std::pow(10.0, -50.0 / 20);
-
-// Sleeps, then spins the last stretch: a sleep alone wakes up to a
-// millisecond late on a virtual machine, which would count as gap.
-void WaitUntil(TClock::time_point deadline) {
-  constexpr auto kSpun = std::chrono::milliseconds(2);
-  std::this_thread::sleep_until(deadline - kSpun);
-  while (TClock::now() < deadline) {}
-}
 
 struct TGap {
   int64_t frames;
@@ -54,6 +56,7 @@ struct TRun {
   std::vector<TGap> gaps;
   double framesPerSecond = 0;
   int rate = 0;
+  int64_t starvedBefore = 0, starvedAfter = 0;  // the engine's, at the first play and at the end
 };
 
 // The silences between the tones, in frames. A tone of `toneFrames` starts
@@ -82,7 +85,8 @@ std::vector<std::pair<int64_t, int64_t>> Silences(const QString& path, int chann
   return gaps;
 }
 
-TRun RunGaps(int waitMs, const QString& folder) {
+TRun RunGaps(const TInterval& interval, const QString& folder) {
+  const int waitMs = interval.waitMs;
   const QString written = folder + QString("/gap-%1.raw").arg(waitMs);
   qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(written));
   TRun run;
@@ -104,13 +108,14 @@ TRun RunGaps(int waitMs, const QString& folder) {
     for (const QString& song : songs) WriteTone(song, tone);
 
     TMediaPlayer player(engine);
+    TDeviceGapClock gapClock(engine);
     QEventLoop loop;
     int played = 1;
     QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
       if (player.NotifyValue() != nvSuccessful) return;
-      const auto reported = TClock::now();
-      if (played == kGaps + 1) return loop.quit();
-      WaitUntil(reported + std::chrono::milliseconds(waitMs));
+      const auto reported = gapClock.Now();
+      if (played == interval.gaps + 1) return loop.quit();
+      gapClock.WaitUntil(reported + std::chrono::milliseconds(waitMs));
       player.Close();
       player.FileName = songs[played++ % 2];
       player.Open();
@@ -118,10 +123,12 @@ TRun RunGaps(int waitMs, const QString& folder) {
     });
     player.FileName = songs[0];
     player.Open();
+    run.starvedBefore = engine.StarvedFrames();
     player.Play();
     loop.exec();
     // Let the last tone and some silence reach the file.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    run.starvedAfter = engine.StarvedFrames();
     silences = Silences(written, channels, toneFrames);
     for (const auto& [end, start] : silences) {
       const double endSeconds = clock.SecondsOf(end), startSeconds = clock.SecondsOf(start);
@@ -129,7 +136,6 @@ TRun RunGaps(int waitMs, const QString& folder) {
       run.gaps.push_back({start - end, 1000.0 * (startSeconds - endSeconds), stallMs});
     }
     run.framesPerSecond = clock.FramesPerSecond();
-
   }
   QFile::remove(written);
   return run;
@@ -142,12 +148,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   TManualRig folder;
   QTemporaryDir driverFolder(DiskDriverFolder(folder.dir.path()) + "/bench_engine_gap-XXXXXX");
-  std::printf("gap heard after waiting N ms from the successful report (SDL disk driver, real-time pace, %d gaps each)\n",
-              kGaps);
-  for (int waitMs : {0, 500, 2000}) {
-    const TRun run = RunGaps(waitMs, driverFolder.path());
-    if (static_cast<int>(run.gaps.size()) != kGaps) {
-      std::printf("  N = %d: found %zu gaps in the written file, expected %d\n", waitMs, run.gaps.size(), kGaps);
+  std::printf("gap heard after waiting N ms from the successful report (SDL disk driver, real-time pace)\n");
+  for (const TInterval& interval : kIntervals) {
+    const int waitMs = interval.waitMs;
+    const TRun run = RunGaps(interval, driverFolder.path());
+    if (static_cast<int>(run.gaps.size()) != interval.gaps) {
+      std::printf("  N = %d: found %zu gaps in the written file, expected %d\n", waitMs, run.gaps.size(), interval.gaps);
       return 1;
     }
     std::vector<TGapError> heard, atNominal;
@@ -155,8 +161,10 @@ int main(int argc, char** argv) {
       heard.push_back({gap.heardMs - waitMs, gap.stallMs});
       atNominal.push_back({1000.0 * gap.frames / run.rate - waitMs, gap.stallMs});
     }
-    std::printf("N = %d ms: the driver consumed %.1f frames/s on average (nominal %d)\n", waitMs,
-                run.framesPerSecond, run.rate);
+    std::printf("N = %d ms, %zu gaps: the driver consumed %.1f frames/s on average (nominal %d);"
+                " the engine's starved frames: %lld before, %lld after\n",
+                waitMs, run.gaps.size(), run.framesPerSecond, run.rate, static_cast<long long>(run.starvedBefore),
+                static_cast<long long>(run.starvedAfter));
     PrintGapErrors("heard (driver's clock):", heard);
     PrintGapErrors("frames at nominal rate:", atNominal, false);
   }

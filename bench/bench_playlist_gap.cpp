@@ -1,7 +1,10 @@
 // The gap the user hears between songs, through the whole program: the
 // window's handlers, the engine and SDL2's disk driver at its real-time pace.
-// Plays a list of ten one-second tones at intervals 0, 500 and 2000 ms and
-// prints the audible gap minus the interval, median and worst.
+// Plays a list of ten one-second tones at intervals 0, 500 and 2000 ms, and
+// its last six at 10000 ms (about two minutes in all), and prints the
+// audible gap minus the interval, median and worst, beside the engine's
+// starved frames: the gap is placed on the device's frames, so the gap in
+// frames is the interval exactly unless a voice starved.
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,7 +36,12 @@ namespace {
 
 constexpr int kSongs = 10;
 constexpr int kToneRate = 48000;
-constexpr int kIntervals[] = {0, 500, 2000};
+struct TRun {
+  int interval;
+  int firstSong;  // the run plays from this song to the list's end
+};
+// Fewer songs at 10000 ms keep that run under a minute.
+constexpr TRun kRuns[] = {{0, 0}, {500, 0}, {2000, 0}, {10000, 4}};
 // Between two runs the output plays silence for longer than any interval,
 // which tells the runs apart in the recording.
 constexpr int kPauseBetweenRunsMs = 3000;
@@ -77,13 +85,19 @@ std::vector<TBlock> FindTones(const std::vector<float>& samples, int channels) {
   return blocks;
 }
 
-void RunList(TFormMain& form, int interval) {
-  form.SpinInterval->setValue(interval);
-  form.ListSong->SetItemIndex(0);
+struct TStarved {
+  int64_t before, after;  // the engine's starved frames
+};
+
+TStarved RunList(TFormMain& form, const TAudioEngine& engine, const TRun& run) {
+  form.SpinInterval->setValue(run.interval);
+  form.ListSong->SetItemIndex(run.firstSong);
+  const int64_t before = engine.StarvedFrames();
   form.ButtonPlayClick();
   // The list has ended when Stop is disabled again.
   while (form.ButtonStop->isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   QTest::qWait(kPauseBetweenRunsMs);
+  return {before, engine.StarvedFrames()};
 }
 
 }  // namespace
@@ -109,7 +123,8 @@ int main(int argc, char** argv) {
   form.show();
   form.DirectoryList->SetDirectory(folder.path());
   form.AddAllClick();
-  for (int interval : kIntervals) RunList(form, interval);
+  std::vector<TStarved> starved;
+  for (const TRun& run : kRuns) starved.push_back(RunList(form, engine, run));
   if (!messages.Shown.isEmpty()) {
     std::fprintf(stderr, "bench_playlist_gap: %s\n", messages.Shown.first().text.toLocal8Bit().constData());
     return 1;
@@ -126,29 +141,34 @@ int main(int argc, char** argv) {
   std::printf("playlist gap through the window, SDL disk driver at real-time pace, %d Hz nominal,"
               " %.1f frames/s paced\n", rate, paceRate);
   std::printf("aim: median error <= 0.5 ms, worst <= 2 ms\n");
-  if (tones.size() != std::size(kIntervals) * kSongs) {
-    std::printf("found %zu tones in the output, expected %zu\n", tones.size(), std::size(kIntervals) * kSongs);
+  size_t expected = 0;
+  for (const TRun& run : kRuns) expected += kSongs - run.firstSong;
+  if (tones.size() != expected) {
+    std::printf("found %zu tones in the output, expected %zu\n", tones.size(), expected);
     return 1;
   }
   std::printf("errors: the gap as the driver's callbacks timed it, minus the interval, and the gap in frames\n"
               "at the nominal rate, minus the interval\n");
-  for (size_t run = 0; run < std::size(kIntervals); ++run) {
+  size_t first = 0;  // the run's first tone
+  for (size_t run = 0; run < std::size(kRuns); ++run) {
+    const int interval = kRuns[run].interval;
     std::vector<TGapError> errors, nominalErrors;
-    for (int i = 0; i < kSongs; ++i) {
-      const TBlock& tone = tones[run * kSongs + i];
+    for (int i = kRuns[run].firstSong; i < kSongs; ++i, ++first) {
+      const TBlock& tone = tones[first];
       if (tone.song != i) {
         std::printf("tone %d of run %zu is song %d\n", i, run, tone.song);
         return 1;
       }
-      if (i == 0) continue;
-      const double gapFrames = tone.start - tones[run * kSongs + i - 1].end;
-      const int64_t lastFrame = tones[run * kSongs + i - 1].end;
+      if (i == kRuns[run].firstSong) continue;
+      const double gapFrames = tone.start - tones[first - 1].end;
+      const int64_t lastFrame = tones[first - 1].end;
       const double endSeconds = callbacks.SecondsOf(lastFrame), startSeconds = callbacks.SecondsOf(tone.start);
       const double stallMs = callbacks.LongestStallBeforeMs(endSeconds, startSeconds, kStallReachSeconds);
-      errors.push_back({(startSeconds - endSeconds) * 1000.0 - kIntervals[run], stallMs});
-      nominalErrors.push_back({gapFrames * 1000.0 / rate - kIntervals[run], stallMs});
+      errors.push_back({(startSeconds - endSeconds) * 1000.0 - interval, stallMs});
+      nominalErrors.push_back({gapFrames * 1000.0 / rate - interval, stallMs});
     }
-    std::printf("interval %d ms, %zu gaps\n", kIntervals[run], errors.size());
+    std::printf("interval %d ms, %zu gaps; the engine's starved frames: %lld before, %lld after\n", interval,
+                errors.size(), static_cast<long long>(starved[run].before), static_cast<long long>(starved[run].after));
     PrintGapErrors("heard (driver's clock):", errors);
     PrintGapErrors("frames at nominal rate:", nominalErrors, false);
   }

@@ -66,6 +66,7 @@ class TestSongListEditing : public QObject {
   void clickingOneListSelectsTheSameIndexInTheOther();
   void movingTheSelectionAnyWayMovesTheOtherList_data();
   void movingTheSelectionAnyWayMovesTheOtherList();
+  void aClickOnARowShownInPartKeepsTheTopRowsTogether();
 };
 
 void TestSongListEditing::addWithoutSelectionSaysSo() {
@@ -442,6 +443,28 @@ void TestSongListEditing::movingTheSelectionAnyWayMovesTheOtherList() {
   QCOMPARE(other->ItemIndex(), moved->ItemIndex());
   QCOMPARE(other->TopIndex(), moved->TopIndex());
   QVERIFY(fixture.Messages.Shown.isEmpty());
+}
+
+// A click on the row that the list shows only in part brings it into view
+// at once, and the other list's top row follows; nothing moves later.
+void TestSongListEditing::aClickOnARowShownInPartKeepsTheTopRowsTogether() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  QStringList names;
+  for (int i = 0; i < 60; ++i) names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
+  fixture.MakeCandidates(names);
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
+  fixture.SetTimes(QStringList(60, "0:1"));
+  const int shownInPart = form.ListSong->viewport()->height() / 18;
+  const QRect row = form.ListSong->visualRect(form.ListSong->Model().index(shownInPart));
+  QVERIFY2(row.bottom() > form.ListSong->viewport()->height(), "the row is shown whole");
+  QTest::mouseClick(form.ListSong->viewport(), Qt::LeftButton, {}, QPoint(10, row.top() + 2));
+  QCOMPARE(form.ListSong->ItemIndex(), shownInPart);
+  QVERIFY(form.ListSong->TopIndex() > 0);
+  QCOMPARE(form.ListTime->TopIndex(), form.ListSong->TopIndex());
+  QTest::qWait(QApplication::doubleClickInterval() + 300);  // Qt's own delayed scroll would come by now
+  QCOMPARE(form.ListTime->ItemIndex(), shownInPart);
+  QCOMPARE(form.ListTime->TopIndex(), form.ListSong->TopIndex());
 }
 
 QTEST_MAIN(TestSongListEditing)

@@ -64,9 +64,9 @@ void TListBox::SetTopIndex(int index) {
 
 template <typename Handle>
 void TListBox::NoteSelectionMove(Handle&& event) {
-  const int before = ItemIndex();
+  const int before = ItemIndex(), topBefore = TopIndex();
   event();
-  if (ItemIndex() == before) return;
+  if (ItemIndex() == before && TopIndex() == topBefore) return;
   fMovedThisPress = true;
   emit Click();
 }
@@ -79,7 +79,13 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
 
 void TListBox::mousePressEvent(QMouseEvent* event) {
   fMovedThisPress = false;
-  NoteSelectionMove([&] { QListView::mousePressEvent(event); });
+  NoteSelectionMove([&] {
+    QListView::mousePressEvent(event);
+    // Qt brings a row shown only in part into view later, on a timer of its
+    // own (so that a double click stays on one row), when no Click goes out
+    // and the other list would keep its top row: bring it in now.
+    if (currentIndex().isValid()) scrollTo(currentIndex());
+  });
 }
 
 void TListBox::mouseMoveEvent(QMouseEvent* event) {

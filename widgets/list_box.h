@@ -26,8 +26,8 @@ class TListBox : public QListView {
   void SetItemHeight(int pixels);
 
  signals:
-  // The user clicked an item, or moved the selection by mouse (a press, a
-  // drag) or by keyboard.
+  // The user clicked an item, or moved the selection or the top row by
+  // mouse (a press, a drag) or by keyboard.
   void Click();
   // A key went down, before the list box handles it.
   void KeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -39,7 +39,7 @@ class TListBox : public QListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // Runs `event` and tells when it moved the selection.
+  // Runs `event` and tells when it moved the selection or the top row.
   template <typename Handle>
   void NoteSelectionMove(Handle&& event);
 

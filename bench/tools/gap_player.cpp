@@ -28,7 +28,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -203,11 +202,17 @@ std::vector<TTone> FindTones(const std::vector<float>& samples, int channels, co
 
 // When the server found the player's stream empty ("Implicit underrun of
 // 'NAME'", or "Actual underrun of", at debug level), on the steady clock in
-// ms. The log's times count from the server's start; the line that created
-// the stream is put at the moment the player's output had opened.
+// ms, and how long until it was not ("end of underrun", the next such line).
+// The log's times count from the server's start; the line that created the
+// stream is put at the moment the player's output had opened.
+struct TUnderrun {
+  double atMs;
+  double lastedMs;  // below 0: no end in the log
+};
+
 struct TServerLog {
   bool placed = false;  // the player's stream was found
-  std::vector<double> underrunsMs;
+  std::vector<TUnderrun> underruns;
   size_t othersUnderruns = 0;  // of the recorder and the keep-alive stream
 };
 
@@ -218,22 +223,27 @@ TServerLog ReadServerLog(const QString& path, double openedMs) {
   static const QRegularExpression time(R"(^\(\s*([0-9.]+)\|)");
   const QString named = QString("\"%1\"").arg(kStreamName);
   const QString ours = QString("underrun of '%1'").arg(kStreamName);
-  std::vector<double> seconds;
   double createdSeconds = 0;
+  bool open = false;  // the last of ours has not ended yet
   QTextStream in(&file);
   for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
     const QRegularExpressionMatch at = time.match(line);
     if (!at.hasMatch()) continue;
-    if (!log.placed && line.contains("Created input ") && line.contains(named)) log.placed = true, createdSeconds = at.captured(1).toDouble();
-    if (line.contains(ours)) seconds.push_back(at.captured(1).toDouble());
+    const double seconds = at.captured(1).toDouble();
+    const double ms = openedMs + 1000 * (seconds - createdSeconds);
+    if (!log.placed && line.contains("Created input ") && line.contains(named)) log.placed = true, createdSeconds = seconds;
+    if (line.contains(ours)) log.underruns.push_back({ms, -1}), open = true;
     else if (line.contains("underrun of '")) ++log.othersUnderruns;
+    else if (open && line.contains("end of underrun")) log.underruns.back().lastedMs = ms - log.underruns.back().atMs, open = false;
   }
-  for (double s : seconds) log.underrunsMs.push_back(openedMs + 1000 * (s - createdSeconds));
   return log;
 }
 
-size_t CountWithin(const std::vector<double>& moments, double fromMs, double toMs) {
-  return std::count_if(moments.begin(), moments.end(), [&](double t) { return t >= fromMs && t <= toMs; });
+std::vector<TUnderrun> UnderrunsWithin(const TServerLog& log, double fromMs, double toMs) {
+  std::vector<TUnderrun> within;
+  for (const TUnderrun& underrun : log.underruns)
+    if (underrun.atMs >= fromMs && underrun.atMs <= toMs) within.push_back(underrun);
+  return within;
 }
 
 // A play's tone is the one that starts nearest to where the last tone found
@@ -270,6 +280,14 @@ class TToneMatcher {
   double fOffset = 0;
 };
 
+// How many, and how long each lasted.
+QString Described(const std::vector<TUnderrun>& underruns) {
+  QStringList lasted;
+  for (const TUnderrun& underrun : underruns) lasted << QString::number(underrun.lastedMs, 'f', 1);
+  if (underruns.empty()) return "0";
+  return QString("%1 (lasting ms: %2)").arg(underruns.size()).arg(lasted.join(", "));
+}
+
 constexpr const char* kAim = "aim: median |error| <= 0.05 ms, worst <= 0.25 ms";
 
 // One N's gaps. The recording counts the server's frames, on which the
@@ -290,8 +308,8 @@ void PrintRun(const TRun& run, TToneMatcher& matcher, const TServerLog& log, con
       const double recordedMs = tone->startMs - previous->endMs;
       atPace.push_back({recordedMs / serverMsPerSteadyMs - run.waitMs, 0});
       atNominal.push_back({recordedMs - run.waitMs, 0});
-      const bool underrun = CountWithin(log.underrunsMs, run.plays[i - 1], run.plays[i] + toneMs + kHeardWithinMs) > 0;
-      inOrder += QString(" %1%2").arg(recordedMs - run.waitMs, 0, 'f', 2).arg(underrun ? "u" : "");
+      const bool underrun = !UnderrunsWithin(log, run.plays[i - 1], run.plays[i] + toneMs + kHeardWithinMs).empty();
+      inOrder += QString::asprintf(" %+.2f%s", recordedMs - run.waitMs, underrun ? "u" : "");
     }
     previous = tone;
   }
@@ -299,10 +317,11 @@ void PrintRun(const TRun& run, TToneMatcher& matcher, const TServerLog& log, con
   std::printf("    in order, in the recording's frames (ms):%s\n", qPrintable(inOrder));
   PrintGapErrors("  at its nominal rate: ", atNominal, false);
   PrintGapErrors("  at the server's pace:", atPace, false);
-  const double endMs = run.plays.empty() ? 0 : run.plays.back() + toneMs + kHeardWithinMs;
-  const size_t underruns = run.plays.empty() ? 0 : CountWithin(log.underrunsMs, run.plays.front(), endMs);
+  QString underruns = "not in the log";
+  if (log.placed && !run.plays.empty())
+    underruns = Described(UnderrunsWithin(log, run.plays.front(), run.plays.back() + toneMs + kHeardWithinMs));
   std::printf("    the server's underruns of the player's stream: %s; the engine's starved frames: %lld before, %lld after\n",
-              log.placed ? qPrintable(QString::number(underruns)) : "not in the log",
+              qPrintable(underruns),
               static_cast<long long>(run.starved.empty() ? -1 : run.starved.front()),
               static_cast<long long>(run.starved.empty() ? -1 : run.starved.back()));
 }
@@ -350,7 +369,7 @@ int Analyse(const QString& eventsPath, const QString& recording, const QString& 
   for (const TRun& run : events.runs) PrintRun(run, matcher, log, events, damaged, startsByPlay);
   std::printf("  tones the server cut, stretched or moved (left out with their gaps): %zu\n", damaged);
   std::printf("  the server's underruns in all: %zu of the player's stream (warm-up and pauses too), %zu of its other streams\n",
-              log.underrunsMs.size(), log.othersUnderruns);
+              log.underruns.size(), log.othersUnderruns);
   PrintDrift(startsByPlay, events);
   return 0;
 }
