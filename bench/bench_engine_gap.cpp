@@ -34,8 +34,6 @@
 #include <thread>
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
 struct TInterval {
   int waitMs;
   int gaps;

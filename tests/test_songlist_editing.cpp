@@ -20,6 +20,20 @@ enum class TMove { kDrag, kPressOnly, kPageDown, kHome, kUp };
 Q_DECLARE_METATYPE(TMove)
 
 namespace {
+// A list longer than the list boxes show: 60 songs "s00.wav" to "s59.wav",
+// with times "0:0" to "0:59", which it returns.
+QStringList MakeLongList(TFormFixture& fixture) {
+  QStringList names, times;
+  for (int i = 0; i < 60; ++i) {
+    names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
+    times << QString("0:%1").arg(i);
+  }
+  fixture.MakeCandidates(names);
+  QTest::mouseClick(fixture.Form().AddAll, Qt::LeftButton);
+  fixture.SetTimes(times);
+  return times;
+}
+
 // Moves the selection of `list`, which stands at row 20, as the user would.
 void MoveSelection(TListBox* list, TMove move) {
   auto centre = [list](int row) { return list->visualRect(list->Model().index(row)).center(); };
@@ -374,13 +388,7 @@ void TestSongListEditing::newEmptiesBothLists() {
 void TestSongListEditing::clickingOneListSelectsTheSameIndexInTheOther() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  QStringList names;
-  for (int i = 0; i < 60; ++i) names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
-  fixture.MakeCandidates(names);
-  QTest::mouseClick(form.AddAll, Qt::LeftButton);
-  QStringList times;
-  for (int i = 0; i < 60; ++i) times << QString("0:%1").arg(i);
-  fixture.SetTimes(times);
+  const QStringList times = MakeLongList(fixture);
 
   // A click far down scrolls the other list to the same top entry.
   form.ListSong->SetTopIndex(30);
@@ -424,14 +432,7 @@ void TestSongListEditing::movingTheSelectionAnyWayMovesTheOtherList() {
   QFETCH(TMove, move);
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  QStringList names, times;
-  for (int i = 0; i < 60; ++i) {
-    names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
-    times << QString("0:%1").arg(i);
-  }
-  fixture.MakeCandidates(names);
-  QTest::mouseClick(form.AddAll, Qt::LeftButton);
-  fixture.SetTimes(times);
+  MakeLongList(fixture);
   TListBox* moved = inSongList ? form.ListSong : form.ListTime;
   TListBox* other = inSongList ? form.ListTime : form.ListSong;
   for (TListBox* list : {moved, other}) {
@@ -450,11 +451,7 @@ void TestSongListEditing::movingTheSelectionAnyWayMovesTheOtherList() {
 void TestSongListEditing::aClickOnARowShownInPartKeepsTheTopRowsTogether() {
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
-  QStringList names;
-  for (int i = 0; i < 60; ++i) names << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
-  fixture.MakeCandidates(names);
-  QTest::mouseClick(form.AddAll, Qt::LeftButton);
-  fixture.SetTimes(QStringList(60, "0:1"));
+  MakeLongList(fixture);
   const int shownInPart = form.ListSong->viewport()->height() / 18;
   const QRect row = form.ListSong->visualRect(form.ListSong->Model().index(shownInPart));
   QVERIFY2(row.bottom() > form.ListSong->viewport()->height(), "the row is shown whole");
