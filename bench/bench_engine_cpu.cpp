@@ -1,12 +1,17 @@
 // The processor time the whole program spends while songs play through SDL
 // (the dummy driver, which paces like a device, or the one SDL_AUDIODRIVER
-// names): idle with the stream open, one song, two songs at once. Figures are percent of one core. SDL's own
-// audio thread, measured first with a callback that only writes silence, is
-// part of every figure; the rest is the engine's.
+// names; bench/server_cpu.sh runs it through a PulseAudio server): idle
+// with the stream open, one song, two songs at once, and idle from 10 s
+// after a Stop, when the output has closed. Figures are percent of one
+// core. SDL's own audio thread, measured first with a callback that only
+// writes silence, is part of every figure but the last; the rest is the
+// engine's. The event loop runs throughout, as in the program.
 #include "audio/sdl_output.h"
 #include "support/sound_fixtures.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <SDL2/SDL.h>
 #include <cstring>
 #include <chrono>
@@ -18,6 +23,8 @@ namespace {
 constexpr auto kMeasured = std::chrono::seconds(4);
 // Longer than everything measured, so no song ends while measured.
 constexpr int kSongMs = 15000;
+// Past the time an idle output takes to close.
+constexpr auto kAfterStop = std::chrono::seconds(10);
 
 double CpuSeconds() {
   rusage usage{};
@@ -26,10 +33,17 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Runs the event loop for `duration`, as the program's window would.
+void RunEventLoop(std::chrono::milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 double Measure(const char* what) {
   const auto wallStart = std::chrono::steady_clock::now();
   const double cpuStart = CpuSeconds();
-  std::this_thread::sleep_for(kMeasured);
+  RunEventLoop(kMeasured);
   const double cpu = CpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   std::printf("  %-44s %6.3f %% of one core\n", what, 100.0 * cpu / wall);
@@ -79,5 +93,10 @@ int main(int argc, char** argv) {
   preview.Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Measure("two songs (the second at the device's rate)");
+
+  list.Stop();
+  preview.Stop();
+  RunEventLoop(kAfterStop);
+  Measure(engine.IsStarted() ? "10 s after a Stop (the output is still open)" : "10 s after a Stop (the output closed)");
   return 0;
 }

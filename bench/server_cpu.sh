@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The processor time of playing through a real PulseAudio server: starts a
+# private server with a null sink and runs bench_engine_cpu against it.
+# Usage: server_cpu.sh BENCH_BUILD_FOLDER
+set -euo pipefail
+source "$(dirname "$0")/../tests/pulse/private_server.sh"
+start_private_server bench /dev/null
+sleep 1
+SDL_AUDIODRIVER=pulseaudio "$1/bench/bench_engine_cpu"
