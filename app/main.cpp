@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/qt_messages.h"
 #include "audio/audio_engine.h"
-#include "audio/sdl_output.h"
+#include "audio/system_output.h"
 #include "media/gap_clock.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "belvorin: %s\n", problem.toLocal8Bit().constData());
     return 1;
   }
-  auto output = std::make_unique<TSdlOutput>();  // before Qt starts its threads
+  auto output = std::make_unique<TSystemOutput>();  // before Qt starts its threads
   TApplication application(argc, argv);
 
   TAudioEngine engine(std::move(output));

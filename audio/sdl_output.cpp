@@ -1,5 +1,7 @@
 #include "audio/sdl_output.h"
 
+#include "audio/output_buffer.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -11,33 +13,14 @@ namespace {
 // Rate and channels when the backend cannot name its device's own (dummy, disk).
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
-// About 10 ms per callback: small enough for an exact start, large enough
-// that a desktop's scheduler never starves the stream.
-constexpr int kBufferMs = 10;
-
-// SDL's drivers round a buffer to a power of two of frames; asking for one
-// keeps the callback's size the device's own.
-Uint16 PowerOfTwoFramesNear(int rate, int ms) {
-  const int wanted = rate * ms / 1000;
-  int frames = 1;
-  while (frames * 3 / 2 < wanted) frames *= 2;
-  return static_cast<Uint16>(frames);
-}
-constexpr int kMaxChannels = 8;
-// What a PulseAudio server (or PipeWire in its place) keeps queued of our
-// stream. SDL asks for one callback's worth, about 10 ms, which a busy
-// desktop drains now and then: each time the listener hears a dropout and
-// every later frame comes that much late. 40 ms rides over such stalls.
-// The extra latency is the same for every song and so leaves the gap alone.
-// A PULSE_LATENCY_MSEC the user set wins.
-constexpr const char* kServerLatencyMs = "40";
 
 [[noreturn]] void ThrowNoOutput() {
   throw std::runtime_error(std::string("No sound output available: ") + SDL_GetError());
 }
 }  // namespace
 
-TSdlOutput::TSdlOutput() { setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0); }
+// SDL's PulseAudio driver asks for one buffer's worth of queue unless told.
+TSdlOutput::TSdlOutput() { setenv("PULSE_LATENCY_MSEC", kServerLatencyText, 0); }
 
 TSdlOutput::~TSdlOutput() {
   if (fDevice) SDL_CloseAudioDevice(fDevice);
@@ -59,10 +42,10 @@ TDeviceFormat TSdlOutput::Open(TOutputClient& client) {
 
   SDL_AudioSpec want{};
   want.freq = known && preferred.freq > 0 ? preferred.freq : kFallbackRate;
-  want.channels = static_cast<Uint8>(known && preferred.channels > 0 ? std::min<int>(preferred.channels, kMaxChannels)
+  want.channels = static_cast<Uint8>(known && preferred.channels > 0 ? std::min<int>(preferred.channels, kMaxOutputChannels)
                                                                       : kFallbackChannels);
   want.format = AUDIO_F32SYS;
-  want.samples = PowerOfTwoFramesNear(want.freq, kBufferMs);
+  want.samples = static_cast<Uint16>(OutputBufferFrames(want.freq));
   want.callback = &TSdlOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};

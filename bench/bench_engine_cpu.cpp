@@ -1,12 +1,14 @@
 // The processor time the whole program spends while songs play through SDL
 // (the dummy driver, which paces like a device, or the one SDL_AUDIODRIVER
-// names; bench/server_cpu.sh runs it through a PulseAudio server): idle
-// with the stream open, one song, two songs at once, and idle from 10 s
-// after a Stop, when the output has closed. Figures are percent of one
+// names; bench/server_cpu.sh runs it through a PulseAudio server), then
+// through the program's own choice of output (straight to a sound server
+// when one answers): idle with the stream open, one song, two songs at
+// once, and idle from 10 s after a Stop, when the output has closed. Figures are percent of one
 // core. SDL's own audio thread, measured first with a callback that only
 // writes silence, is part of every figure but the last; the rest is the
 // engine's. The event loop runs throughout, as in the program.
 #include "audio/sdl_output.h"
+#include "audio/system_output.h"
 #include "support/sound_fixtures.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -65,30 +68,29 @@ void MeasureBareSdl() {
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  // The dummy driver unless another is asked for, e.g. SDL_AUDIODRIVER=pulseaudio
-  // with a sound server running.
-  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
-  QCoreApplication app(argc, argv);
-  std::printf("CPU while playing through SDL's %s driver\n", qgetenv("SDL_AUDIODRIVER").constData());
-  MeasureBareSdl();
-  TManualRig files;  // only for its folder
-  TAudioEngine engine(std::make_unique<TSdlOutput>());
+// The program on `output`: idle with the stream open, one song, two, and
+// idle 10 s after a Stop.
+// `describe` says, once the stream is open, which output it went to.
+void MeasureEngine(std::unique_ptr<TAudioOutput> output, const TManualRig& files,
+                   const std::function<const char*()>& describe) {
+  TAudioEngine engine(std::move(output));
   engine.Start();
-  std::printf("  the engine's stream: %d Hz, %d channels, %d-frame buffers\n", engine.Format().rate,
+  std::printf("  the engine's stream, %s: %d Hz, %d channels, %d-frame buffers\n", describe(), engine.Format().rate,
               engine.Format().channels, engine.Format().bufferFrames);
   Measure("stream open, nothing playing");
 
   TMediaPlayer list(engine), preview(engine);
-  list.FileName = files.Tone("cd.wav", ToneOf(kSongMs, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  const int otherRate = engine.Format().rate == 44100 ? 48000 : 44100;
+  list.FileName = files.PathOf("other_rate.wav");
+  WriteTone(list.FileName, ToneOf(kSongMs, otherRate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   list.Open();
   list.Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Measure("one song (44.1 kHz 16-bit, resampled)");
+  Measure(otherRate == 44100 ? "one song (44.1 kHz 16-bit, converted)" : "one song (48 kHz 16-bit, converted)");
 
-  preview.FileName = files.Tone("preview.wav", ToneOf(kSongMs, engine.Format().rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  preview.FileName = files.PathOf("device_rate.wav");
+  WriteTone(preview.FileName, ToneOf(kSongMs, engine.Format().rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   preview.Open();
   preview.Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -98,5 +100,25 @@ int main(int argc, char** argv) {
   preview.Stop();
   RunEventLoop(kAfterStop);
   Measure(engine.IsStarted() ? "10 s after a Stop (the output is still open)" : "10 s after a Stop (the output closed)");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The dummy driver unless another is asked for, e.g. SDL_AUDIODRIVER=pulseaudio
+  // with a sound server running.
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+  QCoreApplication app(argc, argv);
+  TManualRig files;  // only for its folder
+  std::printf("CPU while playing through SDL's %s driver\n", qgetenv("SDL_AUDIODRIVER").constData());
+  MeasureBareSdl();
+  MeasureEngine(std::make_unique<TSdlOutput>(), files, [] { return "through SDL"; });
+
+  // The program's own choice, which speaks to a sound server directly when
+  // one answers.
+  std::printf("CPU of the program's own output\n");
+  auto system = std::make_unique<TSystemOutput>();
+  const TSystemOutput& chosen = *system;
+  MeasureEngine(std::move(system), files,
+                [&chosen] { return chosen.IsDirect() ? "straight to the sound server" : "through SDL"; });
   return 0;
 }

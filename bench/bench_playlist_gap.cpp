@@ -22,6 +22,7 @@
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
 #include "media/gap_clock.h"
+#include "settings/settings_file.h"
 #include "support/scripted_messages.h"
 #include "support/sound_segments.h"
 #include "widgets/list_box.h"
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kSongs; ++i) {
     WriteSquareTone(folder.path() + QString("/tone%1.wav").arg(i), i);
   }
+  // The window reads its settings from the folder it starts in.
+  QDir::setCurrent(folder.path());
+  SaveSettings(SettingsPath(folder.path()), folder.path(), 0);
 
   auto output = std::make_unique<TCallbackClock>();
   const TCallbackClock& callbacks = *output;

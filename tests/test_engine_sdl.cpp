@@ -89,13 +89,17 @@ class TestEngineSdl : public QObject {
   // a play and a pause in it (a paused jump) must leave silence. A device
   // callback that comes between the two and reaches the play's first frame
   // lets that buffer out, which no player can take back; an attempt that
-  // such a callback interrupted is made again.
+  // such a callback interrupted is made again. (Callbacks that stay short of
+  // that frame, which a slow build such as ThreadSanitizer's sees every
+  // time, are part of what is judged.)
   void aPlayAndAPauseInOneHandlerSoundNothing() {
     for (int attempt = 0;; ++attempt) {
       QVERIFY2(attempt < 10, "a device callback came between every play and pause");
       TDiskRig rig(2000);
       QTest::qWait(100);  // the stream under way
       const int64_t before = rig.engine.UntouchedFrame();
+      // The play starts here or later.
+      const int64_t earliestStart = rig.engine.CommandFrame();
       rig.player.Seek(500);
       rig.player.Play();
       // The handler's own steps between the two: the clock moves on.
@@ -104,7 +108,7 @@ class TestEngineSdl : public QObject {
       while (steps.nsecsElapsed() < 200000) {}
       rig.player.SetNotify(false);
       rig.player.PauseToggle();
-      if (rig.engine.UntouchedFrame() != before) continue;
+      if (rig.engine.UntouchedFrame() > earliestStart) continue;
       QCOMPARE(rig.player.Mode(), mpPaused);
       const TDeviceFormat& format = rig.engine.Format();
       QTRY_VERIFY_WITH_TIMEOUT(ReadRawFloats(rig.written).size() >

@@ -1,0 +1,209 @@
+#include "audio/pulse_output.h"
+
+#include "audio/output_buffer.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+constexpr const char* kClientName = "Belvorin";
+constexpr const char* kStreamName = "Belvorin";
+// Stand-ins while the server cannot say what its default sink takes.
+constexpr int kFallbackRate = 48000;
+constexpr int kFallbackChannels = 2;
+
+// What the server says of its default sink, asked one question at a time
+// with the loop's lock held.
+struct TSinkQuery {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 0, 0};
+  std::string defaultSink;
+  bool done = false;
+
+  // On libpulse's thread, once the answer is in.
+  void Answered() {
+    done = true;
+    pa_threaded_mainloop_signal(loop, 0);
+  }
+  // Waits for the answer to `asked` (none: the question could not be put).
+  void Await(pa_operation* asked) {
+    if (!asked) return;
+    while (!done) pa_threaded_mainloop_wait(loop);
+    pa_operation_unref(asked);
+    done = false;
+  }
+};
+}  // namespace
+
+TPulseOutput::~TPulseOutput() { Close(); }
+
+template <typename Done>
+void TPulseOutput::WaitUntil(Done&& done) {
+  while (!done()) pa_threaded_mainloop_wait(fLoop);
+}
+
+void TPulseOutput::ThrowFailure(const char* what) {
+  std::string message = std::string("No sound output available: ") + what;
+  if (fContext) message += std::string(": ") + pa_strerror(pa_context_errno(fContext));
+  pa_threaded_mainloop_unlock(fLoop);
+  Close();
+  throw std::runtime_error(message);
+}
+
+TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
+  fClient = &client;
+  fLoop = pa_threaded_mainloop_new();
+  if (!fLoop || pa_threaded_mainloop_start(fLoop) < 0) {
+    Close();
+    throw std::runtime_error("No sound output available: cannot start the PulseAudio client");
+  }
+  pa_threaded_mainloop_lock(fLoop);
+
+  fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), kClientName);
+  if (!fContext) ThrowFailure("cannot make a PulseAudio client");
+  pa_context_set_state_callback(fContext, &TPulseOutput::OnContextState, this);
+  // Starting a server is the desktop's business, not a player's.
+  if (pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    ThrowFailure("no PulseAudio server answers");
+  WaitUntil([this] {
+    const pa_context_state_t state = pa_context_get_state(fContext);
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  });
+  if (pa_context_get_state(fContext) != PA_CONTEXT_READY) ThrowFailure("no PulseAudio server answers");
+
+  // The stream takes the default sink's rate, so the server converts nothing.
+  TSinkQuery query;
+  query.loop = fLoop;
+  query.Await(pa_context_get_server_info(
+      fContext,
+      [](pa_context*, const pa_server_info* info, void* data) {
+        auto& q = *static_cast<TSinkQuery*>(data);
+        if (info && info->default_sink_name) q.defaultSink = info->default_sink_name;
+        if (info) q.spec = info->sample_spec;
+        q.Answered();
+      },
+      &query));
+  if (!query.defaultSink.empty())
+    query.Await(pa_context_get_sink_info_by_name(
+        fContext, query.defaultSink.c_str(),
+        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+          auto& q = *static_cast<TSinkQuery*>(data);
+          if (info && eol == 0) q.spec = info->sample_spec;
+          if (eol != 0) q.Answered();
+        },
+        &query));
+
+  fFormat.rate = query.spec.rate > 0 ? static_cast<int>(query.spec.rate) : kFallbackRate;
+  fFormat.channels = query.spec.channels > 0 ? std::min<int>(query.spec.channels, kMaxOutputChannels) : kFallbackChannels;
+  fFormat.bufferFrames = OutputBufferFrames(fFormat.rate);
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fFormat.rate),
+                            static_cast<uint8_t>(fFormat.channels)};
+  // The engine renders channels in the WAV order, as libsndfile reads them.
+  pa_channel_map map;
+  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+  fStream = pa_stream_new(fContext, kStreamName, &spec, &map);
+  if (!fStream) ThrowFailure("the PulseAudio server refuses the stream");
+  pa_stream_set_state_callback(fStream, &TPulseOutput::OnStreamState, this);
+  pa_stream_set_write_callback(fStream, &TPulseOutput::OnWritable, this);
+  pa_stream_set_underflow_callback(fStream, &TPulseOutput::OnUnderflow, this);
+
+  const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&spec));
+  const uint32_t bufferBytes = frameBytes * static_cast<uint32_t>(fFormat.bufferFrames);
+  pa_buffer_attr attributes;
+  attributes.maxlength = static_cast<uint32_t>(-1);
+  // Whole buffers, which is all the stream is ever given.
+  const int queuedBuffers = (kServerLatencyMs * fFormat.rate / 1000 + fFormat.bufferFrames - 1) / fFormat.bufferFrames;
+  attributes.tlength = bufferBytes * static_cast<uint32_t>(queuedBuffers);
+  // The stream plays (and plays on after an underrun) from its first buffer:
+  // a queue that is never quite full must not hold it back.
+  attributes.prebuf = bufferBytes;
+  // The server asks again as soon as one buffer has room.
+  attributes.minreq = bufferBytes;
+  attributes.fragsize = static_cast<uint32_t>(-1);
+  // Corked until Start: the engine renders nothing before then.
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+  if (pa_stream_connect_playback(fStream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
+    ThrowFailure("the PulseAudio server refuses the stream");
+  WaitUntil([this] {
+    const pa_stream_state_t state = pa_stream_get_state(fStream);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+  });
+  if (pa_stream_get_state(fStream) != PA_STREAM_READY) ThrowFailure("the PulseAudio server refuses the stream");
+
+  // What leaves the mixer is heard once the server's queue has gone ahead of it.
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(fStream);
+  fFormat.latencyFrames = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
+  pa_threaded_mainloop_unlock(fLoop);
+  return fFormat;
+}
+
+void TPulseOutput::Start() {
+  pa_threaded_mainloop_lock(fLoop);
+  fRendering = true;
+  Refill();
+  if (pa_operation* uncorked = pa_stream_cork(fStream, 0, nullptr, nullptr)) pa_operation_unref(uncorked);
+  pa_threaded_mainloop_unlock(fLoop);
+}
+
+void TPulseOutput::Close() {
+  if (!fLoop) return;
+  pa_threaded_mainloop_lock(fLoop);
+  fRendering = false;
+  if (fStream) {
+    pa_stream_set_write_callback(fStream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(fStream, nullptr, nullptr);
+    pa_stream_set_state_callback(fStream, nullptr, nullptr);
+    pa_stream_disconnect(fStream);
+    pa_stream_unref(fStream);
+    fStream = nullptr;
+  }
+  if (fContext) {
+    pa_context_set_state_callback(fContext, nullptr, nullptr);
+    pa_context_disconnect(fContext);
+    pa_context_unref(fContext);
+    fContext = nullptr;
+  }
+  pa_threaded_mainloop_unlock(fLoop);
+  // Joins libpulse's thread: no callback runs after this.
+  pa_threaded_mainloop_stop(fLoop);
+  pa_threaded_mainloop_free(fLoop);
+  fLoop = nullptr;
+}
+
+void TPulseOutput::Refill() {
+  const size_t bufferBytes = sizeof(float) * static_cast<size_t>(fFormat.channels) * fFormat.bufferFrames;
+  size_t writable = pa_stream_writable_size(fStream);
+  if (writable == static_cast<size_t>(-1)) return;
+  for (; writable >= bufferBytes; writable -= bufferBytes) {
+    void* memory = nullptr;
+    size_t size = bufferBytes;
+    // libpulse's own memory, from a pool it keeps: nothing is allocated here.
+    if (pa_stream_begin_write(fStream, &memory, &size) < 0 || !memory) return;
+    if (size < bufferBytes) {  // a block too small for a whole buffer: ask again later
+      pa_stream_cancel_write(fStream);
+      return;
+    }
+    fClient->Render(static_cast<float*>(memory), fFormat.bufferFrames);
+    if (pa_stream_write(fStream, memory, bufferBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+  }
+}
+
+void TPulseOutput::OnContextState(pa_context*, void* self) {
+  pa_threaded_mainloop_signal(static_cast<TPulseOutput*>(self)->fLoop, 0);
+}
+
+void TPulseOutput::OnStreamState(pa_stream*, void* self) {
+  pa_threaded_mainloop_signal(static_cast<TPulseOutput*>(self)->fLoop, 0);
+}
+
+void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {
+  auto* output = static_cast<TPulseOutput*>(self);
+  if (output->fRendering) output->Refill();
+}
+
+void TPulseOutput::OnUnderflow(pa_stream*, void* self) {
+  static_cast<TPulseOutput*>(self)->fUnderruns.fetch_add(1, std::memory_order_relaxed);
+}

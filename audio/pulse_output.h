@@ -1,0 +1,55 @@
+#pragma once
+// The PulseAudio server (or PipeWire in its place) spoken to directly: one
+// float stream at the default sink's rate and channels. The server's
+// requests for frames come on libpulse's own thread, and each is answered
+// with whole buffers rendered straight into memory libpulse hands out, so
+// the program's only audio thread is the client library's.
+#include "audio/audio_output.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+class TPulseOutput : public TAudioOutput {
+ public:
+  TPulseOutput() = default;
+  ~TPulseOutput() override;
+  TPulseOutput(const TPulseOutput&) = delete;
+  TPulseOutput& operator=(const TPulseOutput&) = delete;
+
+  // Throws std::runtime_error, with the server's words, when no server
+  // answers or it refuses the stream; nothing is left open then.
+  TDeviceFormat Open(TOutputClient& client) override;
+  void Start() override;
+  void Close() override;
+  bool IsPaced() const override { return true; }
+
+  // Times the server found the stream empty when it had to play, since the
+  // program started: each is a dropout the listener heard.
+  int64_t Underruns() const { return fUnderruns.load(std::memory_order_relaxed); }
+
+ private:
+  // Waits on the main loop until `done` holds; the loop's lock is held.
+  template <typename Done>
+  void WaitUntil(Done&& done);
+  // Renders whole buffers into the stream while it takes at least one; on
+  // libpulse's thread, with the loop's lock held.
+  void Refill();
+  void ThrowFailure(const char* what);
+
+  static void OnContextState(pa_context* context, void* self);
+  static void OnStreamState(pa_stream* stream, void* self);
+  static void OnWritable(pa_stream* stream, size_t bytes, void* self);
+  static void OnUnderflow(pa_stream* stream, void* self);
+
+  TOutputClient* fClient = nullptr;
+  pa_threaded_mainloop* fLoop = nullptr;
+  pa_context* fContext = nullptr;
+  pa_stream* fStream = nullptr;
+  TDeviceFormat fFormat;
+  bool fRendering = false;  // from Start on: before it the engine is not ready
+  std::atomic<int64_t> fUnderruns{0};
+};

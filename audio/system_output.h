@@ -1,0 +1,28 @@
+#pragma once
+// The program's sound output, chosen at each open: the PulseAudio server
+// directly when one answers (PipeWire answers for it too) and
+// SDL_AUDIODRIVER names no other driver; otherwise SDL2 with whichever
+// driver it finds, which also reports clearly when there is none.
+#include "audio/pulse_output.h"
+#include "audio/sdl_output.h"
+
+class TSystemOutput : public TAudioOutput {
+ public:
+  // Construct it before other threads start (see TSdlOutput).
+  TSystemOutput() = default;
+
+  TDeviceFormat Open(TOutputClient& client) override;
+  void Start() override { fChosen->Start(); }
+  void Close() override;
+  bool IsPaced() const override { return true; }
+
+  // Whether the stream open now is the PulseAudio server's own.
+  bool IsDirect() const { return fChosen == &fPulse; }
+  // The server's underruns of the direct stream so far.
+  int64_t ServerUnderruns() const { return fPulse.Underruns(); }
+
+ private:
+  TSdlOutput fSdl;
+  TPulseOutput fPulse;
+  TAudioOutput* fChosen = nullptr;
+};

@@ -1,0 +1,131 @@
+// The program's own output against a real PulseAudio server of the test's
+// own (a null sink at 48 kHz): it speaks to the server directly, at the
+// sink's rate, opens again after a close, and gives way to SDL when no
+// server answers.
+#include "audio/pulse_output.h"
+#include "audio/system_output.h"
+#include "support/sound_fixtures.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr int kSinkRate = 48000;
+
+// Counts the render calls an output makes, and nothing else.
+class TCountingClient : public TOutputClient {
+ public:
+  void Render(float* out, int frames) noexcept override {
+    std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f);
+    fCalls.fetch_add(1, std::memory_order_relaxed);
+  }
+  void FeedVoices() override {}
+  void PostDueEnds() override {}
+  int Calls() const { return fCalls.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int> fCalls{0};
+};
+
+// A program's exit status, its output dropped.
+int RunQuietly(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(program, arguments);
+  if (!process.waitForFinished(10000)) return -1;
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  for (int waited = 0; waited < ms && !done(); waited += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+}  // namespace
+
+class TestEnginePulse : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) QSKIP("no pulseaudio to start a server with");
+    QVERIFY(fRuntime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fRuntime.path()));
+    qputenv("HOME", QFile::encodeName(fRuntime.path()));
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(fRuntime.path()) + "/pulse/native");
+    qunsetenv("SDL_AUDIODRIVER");
+    const int started = RunQuietly(
+        "pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--log-target=file:" + fRuntime.filePath("server.log"),
+                       QString("--load=module-null-sink sink_name=test rate=%1").arg(kSinkRate),
+                       "--load=module-native-protocol-unix auth-anonymous=1"});
+    QCOMPARE(started, 0);
+    QVERIFY2(WaitFor([] { return RunQuietly("pactl", {"info"}) == 0; }, 10000), "the server did not answer");
+  }
+  void cleanupTestCase() { RunQuietly("pulseaudio", {"--kill"}); }
+
+  void playsStraightToTheServerAtTheSinksRate() {
+    auto output = std::make_unique<TSystemOutput>();
+    const TSystemOutput& chosen = *output;
+    TAudioEngine engine(std::move(output));
+    TMediaPlayer player(engine);
+    QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
+    player.FileName = fRuntime.filePath("tone.wav");
+    WriteTone(player.FileName, ToneOf(200, 44100));
+    player.Open();
+    player.Play();
+    QVERIFY(chosen.IsDirect());
+    QCOMPARE(engine.Format().rate, kSinkRate);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
+    QCOMPARE(player.NotifyValue(), nvSuccessful);
+    QCOMPARE(player.Position(), 200);
+  }
+
+  // Closed, it renders no more; opened again, it renders as before.
+  void opensAgainAfterAClose() {
+    TPulseOutput output;
+    TCountingClient client;
+    for (int round = 0; round < 2; ++round) {
+      const TDeviceFormat format = output.Open(client);
+      QCOMPARE(format.rate, kSinkRate);
+      QCOMPARE(format.channels, 2);
+      QVERIFY(format.latencyFrames >= format.bufferFrames);
+      const int before = client.Calls();
+      output.Start();
+      QVERIFY(WaitFor([&] { return client.Calls() > before + 10; }, 5000));
+      output.Close();
+      const int closed = client.Calls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      QCOMPARE(client.Calls(), closed);
+    }
+  }
+
+  // No server: the program's output is SDL's, and a play says plainly
+  // when SDL finds nothing either.
+  void withoutAServerSdlPlays() {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(fRuntime.path()) + "/no-server-here");
+    auto output = std::make_unique<TSystemOutput>();
+    const TSystemOutput& chosen = *output;
+    TAudioEngine engine(std::move(output));
+    try {
+      engine.Start();
+      QVERIFY(!chosen.IsDirect());
+    } catch (const std::runtime_error& failure) {
+      QVERIFY2(QString(failure.what()).startsWith("No sound output available: "), failure.what());
+    }
+    TPulseOutput direct;
+    TCountingClient client;
+    QVERIFY(!ErrorOf([&] { direct.Open(client); }).isEmpty());
+    qputenv("PULSE_SERVER", server);
+  }
+
+ private:
+  QTemporaryDir fRuntime;
+};
+
+QTEST_GUILESS_MAIN(TestEnginePulse)
+#include "test_engine_pulse.moc"
