@@ -1,14 +1,12 @@
 // The program's own output against a real PulseAudio server of the test's
-// own (a null sink at 48 kHz): it speaks to the server directly, at the
-// sink's rate, opens again after a close, and gives way to SDL when no
-// server answers.
+// own (a null sink at 48 kHz, which tests/pulse/with_server.sh starts): it
+// speaks to the server directly, at the sink's rate, opens again after a
+// close, and gives way to SDL when no server answers.
 #include "audio/pulse_output.h"
 #include "audio/system_output.h"
 #include "support/sound_fixtures.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -32,16 +30,6 @@ class TCountingClient : public TOutputClient {
   std::atomic<int> fCalls{0};
 };
 
-// A program's exit status, its output dropped.
-int RunQuietly(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  process.start(program, arguments);
-  if (!process.waitForFinished(10000)) return -1;
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms) {
   for (int waited = 0; waited < ms && !done(); waited += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return done();
@@ -52,20 +40,10 @@ class TestEnginePulse : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) QSKIP("no pulseaudio to start a server with");
-    QVERIFY(fRuntime.isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fRuntime.path()));
-    qputenv("HOME", QFile::encodeName(fRuntime.path()));
-    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(fRuntime.path()) + "/pulse/native");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFile::exists(qgetenv("XDG_RUNTIME_DIR") + "/pulse/native"))
+      QSKIP("no sound server of the test's own: run it through tests/pulse/with_server.sh");
     qunsetenv("SDL_AUDIODRIVER");
-    const int started = RunQuietly(
-        "pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--log-target=file:" + fRuntime.filePath("server.log"),
-                       QString("--load=module-null-sink sink_name=test rate=%1").arg(kSinkRate),
-                       "--load=module-native-protocol-unix auth-anonymous=1"});
-    QCOMPARE(started, 0);
-    QVERIFY2(WaitFor([] { return RunQuietly("pactl", {"info"}) == 0; }, 10000), "the server did not answer");
   }
-  void cleanupTestCase() { RunQuietly("pulseaudio", {"--kill"}); }
 
   void playsStraightToTheServerAtTheSinksRate() {
     auto output = std::make_unique<TSystemOutput>();
@@ -73,7 +51,7 @@ class TestEnginePulse : public QObject {
     TAudioEngine engine(std::move(output));
     TMediaPlayer player(engine);
     QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
-    player.FileName = fRuntime.filePath("tone.wav");
+    player.FileName = fFolder.filePath("tone.wav");
     WriteTone(player.FileName, ToneOf(200, 44100));
     player.Open();
     player.Play();
@@ -106,8 +84,7 @@ class TestEnginePulse : public QObject {
   // No server: the program's output is SDL's, and a play says plainly
   // when SDL finds nothing either.
   void withoutAServerSdlPlays() {
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(fRuntime.path()) + "/no-server-here");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(fFolder.path()) + "/no-server-here");
     auto output = std::make_unique<TSystemOutput>();
     const TSystemOutput& chosen = *output;
     TAudioEngine engine(std::move(output));
@@ -120,11 +97,11 @@ class TestEnginePulse : public QObject {
     TPulseOutput direct;
     TCountingClient client;
     QVERIFY(!ErrorOf([&] { direct.Open(client); }).isEmpty());
-    qputenv("PULSE_SERVER", server);
+    qunsetenv("PULSE_SERVER");
   }
 
  private:
-  QTemporaryDir fRuntime;
+  QTemporaryDir fFolder;
 };
 
 QTEST_GUILESS_MAIN(TestEnginePulse)
