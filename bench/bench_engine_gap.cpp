@@ -17,7 +17,7 @@
 // into memory where the system has it (/dev/shm), so that it does not
 // wait on a disk.
 #include "audio/sdl_output.h"
-#include "media/gap_clock.h"
+#include "checked_gap_clock.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
 #include "support/sound_fixtures.h"
@@ -55,6 +55,7 @@ struct TRun {
   double framesPerSecond = 0;
   int rate = 0;
   int64_t starvedBefore = 0, starvedAfter = 0;  // the engine's, at the first play and at the end
+  QString waits;                                // how many waits ended past their frame
 };
 
 // The silences between the tones, in frames. A tone of `toneFrames` starts
@@ -106,7 +107,7 @@ TRun RunGaps(const TInterval& interval, const QString& folder) {
     for (const QString& song : songs) WriteTone(song, tone);
 
     TMediaPlayer player(engine);
-    TDeviceGapClock gapClock(engine);
+    TCheckedGapClock gapClock(engine);
     QEventLoop loop;
     int played = 1;
     QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
@@ -127,6 +128,7 @@ TRun RunGaps(const TInterval& interval, const QString& folder) {
     // Let the last tone and some silence reach the file.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     run.starvedAfter = engine.StarvedFrames();
+    run.waits = gapClock.TakeCount();
     silences = Silences(written, channels, toneFrames);
     for (const auto& [end, start] : silences) {
       const double endSeconds = clock.SecondsOf(end), startSeconds = clock.SecondsOf(start);
@@ -160,9 +162,9 @@ int main(int argc, char** argv) {
       atNominal.push_back({1000.0 * gap.frames / run.rate - waitMs, gap.stallMs});
     }
     std::printf("N = %d ms, %zu gaps: the driver consumed %.1f frames/s on average (nominal %d);"
-                " the engine's starved frames: %lld before, %lld after\n",
+                " the engine's starved frames: %lld before, %lld after; %s\n",
                 waitMs, run.gaps.size(), run.framesPerSecond, run.rate, static_cast<long long>(run.starvedBefore),
-                static_cast<long long>(run.starvedAfter));
+                static_cast<long long>(run.starvedAfter), qPrintable(run.waits));
     PrintGapErrors("heard (driver's clock):", heard);
     PrintGapErrors("frames at nominal rate:", atNominal, false);
   }

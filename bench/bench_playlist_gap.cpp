@@ -21,7 +21,7 @@
 #include "audio/sdl_output.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
-#include "media/gap_clock.h"
+#include "checked_gap_clock.h"
 #include "settings/settings_file.h"
 #include "support/scripted_messages.h"
 #include "support/sound_segments.h"
@@ -86,11 +86,12 @@ std::vector<TBlock> FindTones(const std::vector<float>& samples, int channels) {
   return blocks;
 }
 
-struct TStarved {
-  int64_t before, after;  // the engine's starved frames
+struct TRunCounts {
+  int64_t starvedBefore, starvedAfter;  // the engine's starved frames
+  QString waits;                        // how many waits ended past their frame
 };
 
-TStarved RunList(TFormMain& form, const TAudioEngine& engine, const TRun& run) {
+TRunCounts RunList(TFormMain& form, const TAudioEngine& engine, TCheckedGapClock& clock, const TRun& run) {
   form.SpinInterval->setValue(run.interval);
   form.ListSong->SetItemIndex(run.firstSong);
   const int64_t before = engine.StarvedFrames();
@@ -98,7 +99,7 @@ TStarved RunList(TFormMain& form, const TAudioEngine& engine, const TRun& run) {
   // The list has ended when Stop is disabled again.
   while (form.ButtonStop->isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   QTest::qWait(kPauseBetweenRunsMs);
-  return {before, engine.StarvedFrames()};
+  return {before, engine.StarvedFrames(), clock.TakeCount()};
 }
 
 }  // namespace
@@ -122,13 +123,13 @@ int main(int argc, char** argv) {
   const TCallbackClock& callbacks = *output;
   TAudioEngine engine(std::move(output));
   TScriptedMessages messages;
-  TDeviceGapClock clock(engine);
+  TCheckedGapClock clock(engine);
   TFormMain form(engine, messages, clock);
   form.show();
   form.DirectoryList->SetDirectory(folder.path());
   form.AddAllClick();
-  std::vector<TStarved> starved;
-  for (const TRun& run : kRuns) starved.push_back(RunList(form, engine, run));
+  std::vector<TRunCounts> counts;
+  for (const TRun& run : kRuns) counts.push_back(RunList(form, engine, clock, run));
   if (!messages.Shown.isEmpty()) {
     std::fprintf(stderr, "bench_playlist_gap: %s\n", messages.Shown.first().text.toLocal8Bit().constData());
     return 1;
@@ -171,8 +172,9 @@ int main(int argc, char** argv) {
       errors.push_back({(startSeconds - endSeconds) * 1000.0 - interval, stallMs});
       nominalErrors.push_back({gapFrames * 1000.0 / rate - interval, stallMs});
     }
-    std::printf("interval %d ms, %zu gaps; the engine's starved frames: %lld before, %lld after\n", interval,
-                errors.size(), static_cast<long long>(starved[run].before), static_cast<long long>(starved[run].after));
+    std::printf("interval %d ms, %zu gaps; the engine's starved frames: %lld before, %lld after; %s\n", interval,
+                errors.size(), static_cast<long long>(counts[run].starvedBefore),
+                static_cast<long long>(counts[run].starvedAfter), qPrintable(counts[run].waits));
     PrintGapErrors("heard (driver's clock):", errors);
     PrintGapErrors("frames at nominal rate:", nominalErrors, false);
   }

@@ -15,7 +15,7 @@
 //                                  with --log-level=debug --log-time=1)
 #include "audio/audio_engine.h"
 #include "audio/sdl_output.h"
-#include "media/gap_clock.h"
+#include "checked_gap_clock.h"
 #include "media/media_player.h"
 #include "support/callback_clock.h"
 #include "support/gap_report.h"
@@ -90,7 +90,7 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
 
   TMediaPlayer player(engine);
   // The wait the song list itself uses between songs.
-  TDeviceGapClock gapClock(engine);
+  TCheckedGapClock gapClock(engine);
   QEventLoop loop;
   // The first tone only starts the server's stream, which a server may
   // begin late and then catch up on; the runs follow it.
@@ -111,10 +111,11 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
     const auto reported = gapClock.Now();
     if (!warmingUp) out << "R " << Ms(NowMs()) << "\n";
     if (warmingUp || played == kGapsEach + 1) {
-      if (!warmingUp) noteStarved();
+      if (!warmingUp) noteStarved(), out << "waits " << gapClock.TakeCount() << "\n";
       // A pause longer than any gap tells the runs apart in the recording.
       if (!std::exchange(warmingUp, false) && ++run == waits.size()) return loop.quit();
       gapClock.WaitUntil(reported + std::chrono::seconds(3));
+      gapClock.TakeCount();  // the pause is none of the run's gaps
       played = 0;
       out << "wait " << waits[run] << "\n";
       noteStarved();
@@ -136,6 +137,7 @@ struct TRun {
   int waitMs = 0;
   std::vector<double> plays;
   std::vector<int64_t> starved;  // the engine's starved frames before and after
+  QString waits;                 // how many of the run's waits ended past their frame
 };
 
 struct TEvents {
@@ -155,8 +157,9 @@ TEvents ReadEvents(QFile& file) {
     if (words.size() == 3 && key == "pace") events.pace = words[1].toDouble(), events.nominal = words[2].toInt();
     if (words.size() == 3 && key == "open") events.openedMs = words[1].toDouble(), events.openTookMs = words[2].toDouble();
     if (words.size() == 3 && key == "tone") events.tone = GapTone(words[1].toInt(), words[2].toInt(), 1);
+    if (key == "waits" && !events.runs.empty()) events.runs.back().waits = line.section(' ', 1);
     if (words.size() != 2) continue;
-    if (key == "wait") events.runs.push_back({words[1].toInt(), {}, {}});
+    if (key == "wait") events.runs.push_back({words[1].toInt(), {}, {}, {}});
     else if (events.runs.empty()) continue;
     else if (key == "P") events.runs.back().plays.push_back(words[1].toDouble());
     else if (key == "starved") events.runs.back().starved.push_back(words[1].toLongLong());
@@ -320,10 +323,10 @@ void PrintRun(const TRun& run, TToneMatcher& matcher, const TServerLog& log, con
   QString underruns = "not in the log";
   if (log.placed && !run.plays.empty())
     underruns = Described(UnderrunsWithin(log, run.plays.front(), run.plays.back() + toneMs + kHeardWithinMs));
-  std::printf("    the server's underruns of the player's stream: %s; the engine's starved frames: %lld before, %lld after\n",
-              qPrintable(underruns),
-              static_cast<long long>(run.starved.empty() ? -1 : run.starved.front()),
-              static_cast<long long>(run.starved.empty() ? -1 : run.starved.back()));
+  std::printf("    the server's underruns of the player's stream: %s; the engine's starved frames: %lld before, %lld after;"
+              " %s\n",
+              qPrintable(underruns), static_cast<long long>(run.starved.empty() ? -1 : run.starved.front()),
+              static_cast<long long>(run.starved.empty() ? -1 : run.starved.back()), qPrintable(run.waits));
 }
 
 void PrintDrift(const std::vector<std::pair<double, double>>& startsByPlay, const TEvents& events) {
