@@ -236,10 +236,14 @@ void TAudioEngine::WaitForFrame(int64_t frame) {
     };
     const auto giveUp = TClock::now() + framesToNs(std::max<int64_t>(0, wakeFrame - CommandFrame())) + kWaitOverrun;
     // Sleeps most of the way, then polls: a sleeper may wake a millisecond
-    // or more late on a busy machine.
+    // or more late on a busy machine. The way left is the timeline's, as
+    // the device keeps time (a sleeping driver may run percents off its
+    // nominal rate), or the nominal one where that is shorter.
     for (int64_t ahead = wakeFrame - CommandFrame(); ahead > 0 && TClock::now() < giveUp;
          ahead = wakeFrame - CommandFrame()) {
-      const auto remaining = framesToNs(ahead);
+      auto remaining = std::chrono::duration_cast<TClock::duration>(framesToNs(ahead));
+      if (const auto due = fTimeline->TimeOf(static_cast<double>(wakeFrame - fCommandMarginFrames)))
+        remaining = std::min(remaining, *due - TClock::now());
       if (remaining > kPolledBeforeDue)
         std::this_thread::sleep_for(remaining - kPolledBeforeDue);
       else
