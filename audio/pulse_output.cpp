@@ -98,7 +98,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
 
   fFormat.rate = query.spec.rate > 0 ? static_cast<int>(query.spec.rate) : kFallbackRate;
   fFormat.channels = query.spec.channels > 0 ? std::min<int>(query.spec.channels, kMaxOutputChannels) : kFallbackChannels;
-  fFormat.bufferFrames = OutputBufferFrames(fFormat.rate);
+  fFormat.bufferFrames = OutputBufferFrames(fFormat.rate, kServerBufferMs);
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fFormat.rate),
                             static_cast<uint8_t>(fFormat.channels)};
   // The engine renders channels in the WAV order, as libsndfile reads them.
