@@ -168,6 +168,7 @@ TEvents ReadEvents(QFile& file) {
 }
 
 struct TTone {
+  int64_t start, end;  // frames of the recording
   double startMs, endMs;
   bool whole;  // every frame as written
 };
@@ -197,7 +198,7 @@ std::vector<TTone> FindTones(const std::vector<float>& samples, int channels, co
   for (int64_t frame = 0; frame < frames; ++frame) {
     if (!sounds(frame)) continue;
     const int64_t start = frame - 1;
-    tones.push_back({ms(start), ms(start + tone.frames), whole(start)});
+    tones.push_back({start, start + tone.frames, ms(start), ms(start + tone.frames), whole(start)});
     frame = start + tone.frames - 1;
   }
   return tones;
@@ -308,7 +309,7 @@ void PrintRun(const TRun& run, TToneMatcher& matcher, const TServerLog& log, con
     if (!tone) ++damaged;
     if (tone) startsByPlay.push_back({run.plays[i], tone->startMs - run.plays[i]});
     if (tone && previous) {
-      const double recordedMs = tone->startMs - previous->endMs;
+      const double recordedMs = 1000.0 * static_cast<double>(tone->start - previous->end) / events.tone.rate;
       atPace.push_back({recordedMs / serverMsPerSteadyMs - run.waitMs, 0});
       atNominal.push_back({recordedMs - run.waitMs, 0});
       const bool underrun = !UnderrunsWithin(log, run.plays[i - 1], run.plays[i] + toneMs + kHeardWithinMs).empty();
