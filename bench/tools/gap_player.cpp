@@ -2,8 +2,9 @@
 // the server's output that the calling script makes:
 //   gap_player play EVENTS N...    plays a short tone, waits N ms after each
 //                                  successful report and plays the next, 30
-//                                  times for each N, through SDL's default
-//                                  output; notes in EVENTS when each report
+//                                  times for each N, through the program's
+//                                  own output (straight to the server);
+//                                  notes in EVENTS when each report
 //                                  came and each play was called, and the
 //                                  engine's starved frames before and after
 //                                  each N
@@ -14,7 +15,7 @@
 //                                  the server wrote to its log LOG (started
 //                                  with --log-level=debug --log-time=1)
 #include "audio/audio_engine.h"
-#include "audio/sdl_output.h"
+#include "audio/system_output.h"
 #include "checked_gap_clock.h"
 #include "media/media_player.h"
 #include "support/callback_clock.h"
@@ -41,8 +42,10 @@ using TClock = std::chrono::steady_clock;
 constexpr int kGapsEach = 30;
 // Short, so that 30 gaps of 10 s take little longer than the gaps themselves.
 constexpr int kToneMs = 150;
-// What the player's stream is called in the server's log.
+// What the player's stream is called in the server's log: SDL's stream, as
+// named here, or the program's own.
 constexpr const char* kStreamName = "gap_player tones";
+constexpr const char* kDirectStreamName = "Belvorin";
 // The output's pace is taken from this long after its first callback.
 constexpr double kSettleSeconds = 2;
 // A tone starts within this of where the tone before it puts it: under half
@@ -75,11 +78,14 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   QTextStream out(&events);
   QTemporaryDir folder;
   qputenv("SDL_AUDIO_DEVICE_STREAM_NAME", kStreamName);
-  auto output = std::make_unique<TCallbackClock>();
+  auto output = std::make_unique<TCallbackClock>(std::make_unique<TSystemOutput>());
   const TCallbackClock& callbacks = *output;
   TAudioEngine engine(std::move(output));
   const double openingMs = NowMs();
   engine.Start();
+  const bool direct = static_cast<const TSystemOutput&>(callbacks.Inner()).IsDirect();
+  std::fprintf(stderr, "gap_player: playing %s\n", direct ? "straight to the server" : "through SDL");
+  out << "stream " << (direct ? kDirectStreamName : kStreamName) << "\n";
   // The server logs the stream's creation while the output opens.
   out << "open " << Ms(NowMs()) << " " << Ms(NowMs() - openingMs) << "\n";
   const TDeviceFormat format = engine.Format();
@@ -146,6 +152,7 @@ struct TEvents {
   double openedMs = 0, openTookMs = 0;
   double pace = 0;
   int nominal = 0;
+  QString stream = kStreamName;  // the player's stream's name in the server's log
 };
 
 TEvents ReadEvents(QFile& file) {
@@ -158,6 +165,7 @@ TEvents ReadEvents(QFile& file) {
     if (words.size() == 3 && key == "open") events.openedMs = words[1].toDouble(), events.openTookMs = words[2].toDouble();
     if (words.size() == 3 && key == "tone") events.tone = GapTone(words[1].toInt(), words[2].toInt(), 1);
     if (key == "waits" && !events.runs.empty()) events.runs.back().waits = line.section(' ', 1);
+    if (key == "stream") events.stream = line.section(' ', 1);
     if (words.size() != 2) continue;
     if (key == "wait") events.runs.push_back({words[1].toInt(), {}, {}, {}});
     else if (events.runs.empty()) continue;
@@ -220,13 +228,13 @@ struct TServerLog {
   size_t othersUnderruns = 0;  // of the recorder and the keep-alive stream
 };
 
-TServerLog ReadServerLog(const QString& path, double openedMs) {
+TServerLog ReadServerLog(const QString& path, double openedMs, const QString& stream) {
   TServerLog log;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return log;
   static const QRegularExpression time(R"(^\(\s*([0-9.]+)\|)");
-  const QString named = QString("\"%1\"").arg(kStreamName);
-  const QString ours = QString("underrun of '%1'").arg(kStreamName);
+  const QString named = QString("\"%1\"").arg(stream);
+  const QString ours = QString("underrun of '%1'").arg(stream);
   double createdSeconds = 0;
   bool open = false;  // the last of ours has not ended yet
   QTextStream in(&file);
@@ -364,7 +372,7 @@ int Analyse(const QString& eventsPath, const QString& recording, const QString& 
     std::printf("  no tone in the recording\n");
     return 1;
   }
-  const TServerLog log = ReadServerLog(serverLog, events.openedMs);
+  const TServerLog log = ReadServerLog(serverLog, events.openedMs, events.stream);
   std::printf("  u: the server found the player's stream empty between the play of the tone before the gap and the\n"
               "  end of the one after it (the server's log put on the steady clock within %.1f ms)\n", events.openTookMs);
   TToneMatcher matcher(tones, events.runs);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TCallbackClock : public TAudioOutput, private TOutputClient {
@@ -19,13 +20,18 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   // Callbacks on each side that the driver's clock is fitted through: about 50 ms.
   static constexpr size_t kFitCallbacks = 5;
 
-  TCallbackClock() { fStarts.resize(kMaxCallbacks); }
+  // Notes the callbacks of `inner`, SDL's output unless another is given.
+  explicit TCallbackClock(std::unique_ptr<TAudioOutput> inner = std::make_unique<TSdlOutput>())
+      : fInner(std::move(inner)) {
+    fStarts.resize(kMaxCallbacks);
+  }
   TDeviceFormat Open(TOutputClient& client) override {
     fClient = &client;
-    return fSdl.Open(*this);
+    return fInner->Open(*this);
   }
-  void Start() override { fSdl.Start(); }
-  void Close() override { fSdl.Close(); }
+  void Start() override { fInner->Start(); }
+  void Close() override { fInner->Close(); }
+  const TAudioOutput& Inner() const { return *fInner; }
   bool IsPaced() const override { return true; }
 
   // The steady-clock time, in seconds, at which device frame `frame` sounds:
@@ -121,7 +127,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   std::vector<TStart> fStarts;
   std::atomic<size_t> fCount{0};
   int64_t fFrames = 0;
-  // Last, so that it is destroyed first: SDL calls Render until the device
+  // Last, so that it is destroyed first: it calls Render until its device
   // is closed, and Render writes to the members above.
-  TSdlOutput fSdl;
+  std::unique_ptr<TAudioOutput> fInner;
 };
