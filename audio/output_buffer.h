@@ -16,12 +16,6 @@ constexpr int kMaxOutputChannels = 8;
 constexpr int kServerLatencyMs = 40;
 constexpr const char* kServerLatencyText = "40";
 
-// A stream fed straight to a sound server is asked for frames once per
-// buffer, and each request costs a wake-up of the client library's thread
-// and a message to the server: buffers of about 20 ms halve that cost
-// against 10 ms, and two of them still fill the server's queue.
-constexpr int kServerBufferMs = 20;
-
 // The buffer for a device at `rate`: the power of two of frames nearest
 // `ms`, since SDL's drivers round to one and a buffer of the device's own
 // size keeps the callbacks even.

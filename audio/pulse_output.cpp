@@ -98,7 +98,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
 
   fFormat.rate = query.spec.rate > 0 ? static_cast<int>(query.spec.rate) : kFallbackRate;
   fFormat.channels = query.spec.channels > 0 ? std::min<int>(query.spec.channels, kMaxOutputChannels) : kFallbackChannels;
-  fFormat.bufferFrames = OutputBufferFrames(fFormat.rate, kServerBufferMs);
+  fFormat.bufferFrames = OutputBufferFrames(fFormat.rate);
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fFormat.rate),
                             static_cast<uint8_t>(fFormat.channels)};
   // The engine renders channels in the WAV order, as libsndfile reads them.
@@ -111,17 +111,12 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   pa_stream_set_underflow_callback(fStream, &TPulseOutput::OnUnderflow, this);
 
   const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&spec));
-  const uint32_t bufferBytes = frameBytes * static_cast<uint32_t>(fFormat.bufferFrames);
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<uint32_t>(-1);
-  // Whole buffers, which is all the stream is ever given.
-  const int queuedBuffers = (kServerLatencyMs * fFormat.rate / 1000 + fFormat.bufferFrames - 1) / fFormat.bufferFrames;
-  attributes.tlength = bufferBytes * static_cast<uint32_t>(queuedBuffers);
-  // The stream plays (and plays on after an underrun) from its first buffer:
-  // a queue that is never quite full must not hold it back.
-  attributes.prebuf = bufferBytes;
-  // The server asks again as soon as one buffer has room.
-  attributes.minreq = bufferBytes;
+  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kServerLatencyMs * PA_USEC_PER_MSEC, &spec));
+  attributes.prebuf = static_cast<uint32_t>(-1);
+  // The server asks again once a buffer's worth has room.
+  attributes.minreq = frameBytes * static_cast<uint32_t>(fFormat.bufferFrames);
   attributes.fragsize = static_cast<uint32_t>(-1);
   // Corked until Start: the engine renders nothing before then.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -133,9 +128,13 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   });
   if (pa_stream_get_state(fStream) != PA_STREAM_READY) ThrowFailure("the PulseAudio server refuses the stream");
 
-  // What leaves the mixer is heard once the server's queue has gone ahead of it.
+  // What leaves the mixer is heard once the server's queue, and on average
+  // half a staged buffer, have gone ahead of it.
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(fStream);
-  fFormat.latencyFrames = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
+  const int queued = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
+  fFormat.latencyFrames = queued + fFormat.bufferFrames / 2;
+  fStaging.assign(static_cast<size_t>(fFormat.bufferFrames) * fFormat.channels, 0.0f);
+  fStagedAt = fStagedEnd = 0;
   pa_threaded_mainloop_unlock(fLoop);
   return fFormat;
 }
@@ -174,20 +173,25 @@ void TPulseOutput::Close() {
 }
 
 void TPulseOutput::Refill() {
-  const size_t bufferBytes = sizeof(float) * static_cast<size_t>(fFormat.channels) * fFormat.bufferFrames;
+  const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
   size_t writable = pa_stream_writable_size(fStream);
   if (writable == static_cast<size_t>(-1)) return;
-  for (; writable >= bufferBytes; writable -= bufferBytes) {
-    void* memory = nullptr;
-    size_t size = bufferBytes;
-    // libpulse's own memory, from a pool it keeps: nothing is allocated here.
-    if (pa_stream_begin_write(fStream, &memory, &size) < 0 || !memory) return;
-    if (size < bufferBytes) {  // a block too small for a whole buffer: ask again later
-      pa_stream_cancel_write(fStream);
-      return;
+  // The server's queue is kept full to the frame, whatever buffer sizes it
+  // granted (a PULSE_LATENCY_MSEC overrides ours): the engine renders whole
+  // buffers into the staging buffer, and the stream takes what it asks for.
+  for (writable -= writable % frameBytes; writable > 0;) {
+    if (fStagedAt == fStagedEnd) {
+      fClient->Render(fStaging.data(), fFormat.bufferFrames);
+      fStagedAt = 0;
+      fStagedEnd = static_cast<size_t>(fFormat.bufferFrames);
     }
-    fClient->Render(static_cast<float*>(memory), fFormat.bufferFrames);
-    if (pa_stream_write(fStream, memory, bufferBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    const size_t frames = std::min(fStagedEnd - fStagedAt, writable / frameBytes);
+    // libpulse copies the frames into a block of its own pool.
+    if (pa_stream_write(fStream, fStaging.data() + fStagedAt * fFormat.channels, frames * frameBytes, nullptr, 0,
+                        PA_SEEK_RELATIVE) < 0)
+      return;
+    fStagedAt += frames;
+    writable -= frames * frameBytes;
   }
 }
 

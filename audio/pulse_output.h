@@ -1,13 +1,15 @@
 #pragma once
 // The PulseAudio server (or PipeWire in its place) spoken to directly: one
 // float stream at the default sink's rate and channels. The server's
-// requests for frames come on libpulse's own thread, and each is answered
-// with whole buffers rendered straight into memory libpulse hands out, so
+// requests for frames come on libpulse's own thread, which renders whole
+// buffers into a staging buffer and answers each request to the frame, so
 // the program's only audio thread is the client library's.
 #include "audio/audio_output.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -35,8 +37,8 @@ class TPulseOutput : public TAudioOutput {
   // Waits on the main loop until `done` holds; the loop's lock is held.
   template <typename Done>
   void WaitUntil(Done&& done);
-  // Renders whole buffers into the stream while it takes at least one; on
-  // libpulse's thread, with the loop's lock held.
+  // Fills the stream as far as it takes; on libpulse's thread, with the
+  // loop's lock held.
   void Refill();
   void ThrowFailure(const char* what);
 
@@ -51,5 +53,10 @@ class TPulseOutput : public TAudioOutput {
   pa_stream* fStream = nullptr;
   TDeviceFormat fFormat;
   bool fRendering = false;  // from Start on: before it the engine is not ready
+  // One rendered buffer, made at Open; frames [fStagedAt, fStagedEnd) are
+  // still to be written. libpulse's thread only, once open.
+  std::vector<float> fStaging;
+  size_t fStagedAt = 0;
+  size_t fStagedEnd = 0;
   std::atomic<int64_t> fUnderruns{0};
 };
