@@ -235,16 +235,19 @@ void TAudioEngine::WaitForFrame(int64_t frame) {
       return std::chrono::nanoseconds(frames * 1'000'000'000 / fFormat.rate);
     };
     const auto giveUp = TClock::now() + framesToNs(std::max<int64_t>(0, wakeFrame - CommandFrame())) + kWaitOverrun;
-    // Sleeps most of the way, then polls: a sleeper may wake a millisecond
-    // or more late on a busy machine. The way left is the timeline's, as
-    // the device keeps time (a sleeping driver may run percents off its
-    // nominal rate), or the nominal one where that is shorter.
+    // Sleeps half the way left at a time, then polls: the way left is the
+    // timeline's, as the device keeps time, or the nominal one where that
+    // is shorter, and over seconds a sleeping driver's pace wanders by
+    // more than the polled stretch; a sleeper may also wake a millisecond
+    // or more late on a busy machine.
     for (int64_t ahead = wakeFrame - CommandFrame(); ahead > 0 && TClock::now() < giveUp;
          ahead = wakeFrame - CommandFrame()) {
       auto remaining = std::chrono::duration_cast<TClock::duration>(framesToNs(ahead));
       if (const auto due = fTimeline->TimeOf(static_cast<double>(wakeFrame - fCommandMarginFrames)))
         remaining = std::min(remaining, *due - TClock::now());
-      if (remaining > kPolledBeforeDue)
+      if (remaining > 4 * kPolledBeforeDue)
+        std::this_thread::sleep_for(remaining / 2);
+      else if (remaining > kPolledBeforeDue)
         std::this_thread::sleep_for(remaining - kPolledBeforeDue);
       else
         std::this_thread::yield();
