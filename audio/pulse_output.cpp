@@ -15,11 +15,14 @@ constexpr const char* kStreamName = "Belvorin";
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
 
+// libpulse's name for a stream's sample format, rate and channels.
+using TSampleFormat = pa_sample_spec;
+
 // What the server says of its default sink, asked one question at a time
 // with the loop's lock held.
 struct TSinkQuery {
   pa_threaded_mainloop* loop = nullptr;
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 0, 0};
+  TSampleFormat format{PA_SAMPLE_FLOAT32NE, 0, 0};
   std::string defaultSink;
   bool done = false;
 
@@ -82,7 +85,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
       [](pa_context*, const pa_server_info* info, void* data) {
         auto& q = *static_cast<TSinkQuery*>(data);
         if (info && info->default_sink_name) q.defaultSink = info->default_sink_name;
-        if (info) q.spec = info->sample_spec;
+        if (info) q.format = info->sample_spec;
         q.Answered();
       },
       &query));
@@ -91,29 +94,29 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
         fContext, query.defaultSink.c_str(),
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
           auto& q = *static_cast<TSinkQuery*>(data);
-          if (info && eol == 0) q.spec = info->sample_spec;
+          if (info && eol == 0) q.format = info->sample_spec;
           if (eol != 0) q.Answered();
         },
         &query));
 
-  fFormat.rate = query.spec.rate > 0 ? static_cast<int>(query.spec.rate) : kFallbackRate;
-  fFormat.channels = query.spec.channels > 0 ? std::min<int>(query.spec.channels, kMaxOutputChannels) : kFallbackChannels;
+  fFormat.rate = query.format.rate > 0 ? static_cast<int>(query.format.rate) : kFallbackRate;
+  fFormat.channels = query.format.channels > 0 ? std::min<int>(query.format.channels, kMaxOutputChannels) : kFallbackChannels;
   fFormat.bufferFrames = OutputBufferFrames(fFormat.rate);
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fFormat.rate),
+  const TSampleFormat streamFormat{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fFormat.rate),
                             static_cast<uint8_t>(fFormat.channels)};
   // The engine renders channels in the WAV order, as libsndfile reads them.
   pa_channel_map map;
-  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
-  fStream = pa_stream_new(fContext, kStreamName, &spec, &map);
+  pa_channel_map_init_extend(&map, streamFormat.channels, PA_CHANNEL_MAP_WAVEEX);
+  fStream = pa_stream_new(fContext, kStreamName, &streamFormat, &map);
   if (!fStream) ThrowFailure("the PulseAudio server refuses the stream");
   pa_stream_set_state_callback(fStream, &TPulseOutput::OnStreamState, this);
   pa_stream_set_write_callback(fStream, &TPulseOutput::OnWritable, this);
   pa_stream_set_underflow_callback(fStream, &TPulseOutput::OnUnderflow, this);
 
-  const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&spec));
+  const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&streamFormat));
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kServerLatencyMs * PA_USEC_PER_MSEC, &spec));
+  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kServerLatencyMs * PA_USEC_PER_MSEC, &streamFormat));
   attributes.prebuf = static_cast<uint32_t>(-1);
   // The server asks again once a buffer's worth has room.
   attributes.minreq = frameBytes * static_cast<uint32_t>(fFormat.bufferFrames);
