@@ -49,6 +49,16 @@ wait_for_end() {
   if kill -0 $pid 2>/dev/null; then shot end; echo "FAIL: $1 did not close the window"; exit 1; fi
   wait $pid || { echo "FAIL: the program ended with status $? after $1"; exit 1; }
 }
+# Types $1 over the interval in SpinInterval. Keys are taken one by one,
+# where a click on the spin box's arrow held a moment too long by a busy
+# machine would step it twice.
+type_interval() {
+  xdotool mousemove --window "$window" 645 $((328 + menu)) click 1   # SpinInterval's text
+  sleep 0.2
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$1"
+  sleep 0.3
+}
 # Opens the File menu by its mnemonic and chooses the item with key $1.
 file_menu() {
   xdotool windowfocus --sync "$window"
@@ -116,18 +126,12 @@ wait_for_caption "$PWD/copy.slt" || { echo "FAIL: after Save the caption is '$(c
 cmp exam.slt copy.slt || { echo "FAIL: copy.slt differs from exam.slt"; od -c copy.slt | head -20; exit 1; }
 
 # The browser opens the songs folder (the last of its rows: the only
-# subfolder of the start folder), and 750 is typed over the interval: keys
-# are taken one by one, where a click on the spin box's arrow held a moment
-# too long by a busy machine would step it twice.
+# subfolder of the start folder), and 750 is typed over the interval.
 xdotool mousemove --window "$window" 90 $((64 + 100 + menu)) click 1   # DirectoryList, below its rows
 sleep 0.2
 xdotool key End Return
 sleep 0.2
-xdotool mousemove --window "$window" 645 $((328 + menu)) click 1   # SpinInterval's text
-sleep 0.2
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 750
-sleep 0.3
+type_interval 750
 shot changed
 
 # File > Exit writes the folder and the interval and closes the window.
@@ -179,11 +183,7 @@ cmp belvorin.ini written.ini || {
 # interval was changed.
 start_belvorin "$program" "$artifacts/song_list_files_third_start.log"
 sleep 0.5
-xdotool mousemove --window "$window" 645 $((328 + menu)) click 1   # SpinInterval's text
-sleep 0.2
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 1250
-sleep 0.3
+type_interval 1250
 close_window "$window" || { echo "FAIL: the close message could not be sent to the window"; exit 1; }
 wait_for_end "the close box"
 cmp belvorin.ini written.ini || { echo "FAIL: closing by the close box changed belvorin.ini:"; od -c belvorin.ini; exit 1; }
