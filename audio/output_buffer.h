@@ -14,7 +14,6 @@ constexpr int kMaxOutputChannels = 8;
 // over such stalls; the extra latency is the same for every song and so
 // leaves the gap alone. A PULSE_LATENCY_MSEC the user set wins.
 constexpr int kServerLatencyMs = 40;
-constexpr const char* kServerLatencyText = "40";
 
 // The buffer for a device at `rate`: the power of two of frames nearest
 // `ms`, since SDL's drivers round to one and a buffer of the device's own

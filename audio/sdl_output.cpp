@@ -20,7 +20,7 @@ constexpr int kFallbackChannels = 2;
 }  // namespace
 
 // SDL's PulseAudio driver asks for one buffer's worth of queue unless told.
-TSdlOutput::TSdlOutput() { setenv("PULSE_LATENCY_MSEC", kServerLatencyText, 0); }
+TSdlOutput::TSdlOutput() { setenv("PULSE_LATENCY_MSEC", std::to_string(kServerLatencyMs).c_str(), 0); }
 
 TSdlOutput::~TSdlOutput() {
   if (fDevice) SDL_CloseAudioDevice(fDevice);
