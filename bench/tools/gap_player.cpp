@@ -136,6 +136,8 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   // The rate the engine's timeline follows, against the nominal one.
   out << "pace " << QString::number(callbacks.FramesPerSecond(kSettleSeconds), 'f', 2) << " "
       << engine.Format().rate << "\n";
+  // What the direct stream itself was told of the server's underruns.
+  if (direct) out << "told " << static_cast<const TSystemOutput&>(callbacks.Inner()).ServerUnderruns() << "\n";
   return 0;
 }
 
@@ -153,6 +155,7 @@ struct TEvents {
   double pace = 0;
   int nominal = 0;
   QString stream = kStreamName;  // the player's stream's name in the server's log
+  long long told = -1;           // underruns the direct stream was told of; -1: not direct
 };
 
 TEvents ReadEvents(QFile& file) {
@@ -166,6 +169,7 @@ TEvents ReadEvents(QFile& file) {
     if (words.size() == 3 && key == "tone") events.tone = GapTone(words[1].toInt(), words[2].toInt(), 1);
     if (key == "waits" && !events.runs.empty()) events.runs.back().waits = line.section(' ', 1);
     if (key == "stream") events.stream = line.section(' ', 1);
+    if (words.size() == 2 && key == "told") events.told = words[1].toLongLong();
     if (words.size() != 2) continue;
     if (key == "wait") events.runs.push_back({words[1].toInt(), {}, {}, {}});
     else if (events.runs.empty()) continue;
@@ -382,6 +386,7 @@ int Analyse(const QString& eventsPath, const QString& recording, const QString& 
   std::printf("  tones the server cut, stretched or moved (left out with their gaps): %zu\n", damaged);
   std::printf("  the server's underruns in all: %zu of the player's stream (warm-up and pauses too), %zu of its other streams\n",
               log.underruns.size(), log.othersUnderruns);
+  if (events.told >= 0) std::printf("  underruns the player's stream was told of by the server: %lld\n", events.told);
   PrintDrift(startsByPlay, events);
   return 0;
 }
