@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "support/form_fixture.h"
+#include "support/full_disk.h"
 #include "support/wav_fixture.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/spin_edit.h"
@@ -41,6 +42,7 @@ class TestSettingsFile : public QObject {
   void closingOtherwiseWritesNothing();
   void exitThatCannotWriteKeepsTheWindowOpen();
   void exitRefusesAFolderThatWouldNotReadBack();
+  void exitOntoAFullDiskKeepsTheWindowOpen();
 };
 
 void TestSettingsFile::formCreateAppliesWhatItCanRead_data() {
@@ -186,6 +188,31 @@ void TestSettingsFile::exitRefusesAFolderThatWouldNotReadBack() {
                                           "\": the folder's name holds a line break or bytes that are not UTF-8 text."}}));
   QVERIFY(form.isVisible());
   QCOMPARE(ReadBytes(settings), before);
+}
+
+// The disk fills up in the middle of writing the settings: the window stays
+// open with the error report, and the old file stays byte for byte.
+void TestSettingsFile::exitOntoAFullDiskKeepsTheWindowOpen() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  TFullDisk disk(fixture.Folder() + "/volume");
+  const QString settings = disk.Folder() + "/belvorin.ini";
+  const QByteArray before = "workdirectory=" + QFile::encodeName(fixture.Folder()) + "\r\ninterval=2000\r\n";
+  WriteBytes(settings, before);
+  form.StartDir = disk.Folder();
+  form.SpinInterval->setValue(3500);
+  disk.LeaveRoom(16);
+  form.MenuFileExit->trigger();
+  qInfo("the write failed with %s", disk.Failure());
+  QCOMPARE(fixture.Messages.Shown.size(), 1);
+  QCOMPARE(fixture.Messages.Shown[0].kind, Kind::ErrorReport);
+  QVERIFY2(fixture.Messages.Shown[0].text.startsWith("Cannot write the settings file \"" + settings + "\": "),
+           qPrintable(fixture.Messages.Shown[0].text));
+  QVERIFY(form.isVisible());
+  QCOMPARE(ReadBytes(settings), before);
+  QStringList files = QDir(disk.Folder()).entryList(QDir::Files);
+  files.removeAll("filler");
+  QCOMPARE(files, QStringList{"belvorin.ini"});
 }
 
 QTEST_MAIN(TestSettingsFile)

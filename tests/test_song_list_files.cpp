@@ -2,6 +2,7 @@
 // File > Save SongList through the window with scripted file dialogs.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "media/media_player.h"
 #include "songlist/song_list_file.h"
 #include "support/form_fixture.h"
+#include "support/full_disk.h"
 #include "support/wav_fixture.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
@@ -91,6 +93,7 @@ class TestSongListFiles : public QObject {
   void saveOfAnEmptyListSaysSo();
   void saveThatCannotWriteKeepsTheOldFileAndCaption();
   void saveOfAListTheFileCannotHoldKeepsTheOldFile();
+  void saveOntoAFullDiskKeepsTheOldFile();
   void namesInAnyScriptRoundTripAsTheirBytes();
   void aNameThatIsNotUtf8IsRefusedNotGuessed();
 };
@@ -291,6 +294,33 @@ void TestSongListFiles::saveOfAListTheFileCannotHoldKeepsTheOldFile() {
     QCOMPARE(ReadBytes(saved), savedBytes);
     QCOMPARE(fixture.Songs().last(), odd);
   }
+}
+
+// The disk fills up in the middle of the save: the user is told as for any
+// write that fails, the old file stays byte for byte, and nothing of the new
+// one is left beside it.
+void TestSongListFiles::saveOntoAFullDiskKeepsTheOldFile() {
+  TFormFixture fixture;
+  MakeCountedList(fixture);
+  TFullDisk disk(fixture.Folder() + "/volume");
+  const QString saved = disk.Folder() + "/exam.slt";
+  SaveSongList(fixture, saved);
+  const QByteArray savedBytes = ReadBytes(saved);
+  QVERIFY(savedBytes.startsWith(QFile::encodeName(fixture.Folder() + "/a.wav")));
+  // Some 10 KiB of names, of which the first 4 KiB find room.
+  for (int song = 0; song < 200; ++song)
+    fixture.Form().ListSong->Model().Append({fixture.Folder() + QString("/song number %1.wav").arg(song)});
+  const QStringList filesBefore = QDir(disk.Folder()).entryList(QDir::Files);
+  disk.LeaveRoom(4096);
+  fixture.Messages.Shown.clear();
+  SaveSongList(fixture, saved);
+  qInfo("the save failed with %s", disk.Failure());
+  QCOMPARE(fixture.Messages.Shown, QList<TShownMessage>({{.kind = Kind::Information, .text = "Cannot write " + saved}}));
+  QCOMPARE(ReadBytes(saved), savedBytes);
+  QStringList filesAfter = QDir(disk.Folder()).entryList(QDir::Files);
+  filesAfter.removeAll("filler");
+  QCOMPARE(filesAfter, filesBefore);
+  QCOMPARE(fixture.Songs().size(), 202);
 }
 
 void TestSongListFiles::namesInAnyScriptRoundTripAsTheirBytes() {

@@ -25,7 +25,11 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, QString& error) {
 
 bool ReplaceWholeFile(const QString& path, const QByteArray& bytes, QString& error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  // The write only fills QSaveFile's buffer, and its commit does not heed
+  // a failure to flush that buffer: on a disk that fills up there, it would
+  // put the cut file in place of the old one and report success. So the
+  // buffer is flushed first; what is not committed is removed with `file`.
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
     error = file.errorString();
     return false;
   }
