@@ -3,7 +3,7 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan fuzz clean
+.PHONY: all deps configure build run test check asan tsan bench fuzz clean
 
 all: build
 
@@ -19,8 +19,24 @@ build: configure
 run: build
 	./$(BUILD)/belvorin
 
-test: build
+# Every test, then every test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the sound engine's under ThreadSanitizer.
+test: check asan tsan
+
+# Every test, in the plain build.
+check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every test under AddressSanitizer (leaks too) and UndefinedBehaviorSanitizer:
+# any finding ends the program with an error, and so fails its test. The
+# leaks of libraries we use, none ours, are listed in tests/lsan.supp.
+asan: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_ASAN=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1" \
+	  LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
+	  UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+	  ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBELVORIN_BENCH=ON >/dev/null
@@ -29,10 +45,11 @@ bench: deps
 	@echo "== bench/server_gap.sh"; bench/server_gap.sh $(BUILD)-bench
 	@echo "== bench/server_cpu.sh"; bench/server_cpu.sh $(BUILD)-bench
 
-# The sound engine's tests under ThreadSanitizer.
+# The sound engine's tests under ThreadSanitizer; a race ends the test.
+ENGINE_TESTS := $(basename $(notdir $(wildcard tests/test_engine_*.cpp)))
 tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(ENGINE_TESTS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -L engine
 
@@ -63,4 +80,4 @@ fuzz: deps
 	[ -z "$$crashed" ] || { echo "make fuzz: found crashes in:$$crashed (see $(BUILD)-fuzz/crashes/)"; exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
