@@ -1,6 +1,6 @@
 #pragma once
 // What every sound output asks of its device, so that the engine renders in
-// the same steps and keeps the same queue whichever output plays.
+// the same steps whichever output plays.
 
 // About 10 ms per buffer: small enough for an exact start, large enough
 // that a desktop's scheduler never starves the stream.
@@ -8,12 +8,6 @@ constexpr int kOutputBufferMs = 10;
 // The device's channels beyond these are left silent: the mixer knows no
 // layout past 7.1.
 constexpr int kMaxOutputChannels = 8;
-// What a sound server keeps queued of our stream. One buffer's worth, which
-// SDL asks for, a busy desktop drains now and then: each time the listener
-// hears a dropout and every later frame comes that much late. 40 ms rides
-// over such stalls; the extra latency is the same for every song and so
-// leaves the gap alone. A PULSE_LATENCY_MSEC the user set wins.
-constexpr int kServerLatencyMs = 40;
 
 // The buffer for a device at `rate`: the power of two of frames nearest
 // `ms`, since SDL's drivers round to one and a buffer of the device's own

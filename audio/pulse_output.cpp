@@ -11,6 +11,17 @@
 namespace {
 constexpr const char* kClientName = "Belvorin";
 constexpr const char* kStreamName = "Belvorin";
+// From a frame's write to its sound, the server's queue and the sink's own
+// buffer together: the server splits it between them (the sink gets what is
+// left after twice a request). 100 ms rides over any stall of a busy
+// desktop, and a Pause or a Stop is still heard within a tenth of a second;
+// its length leaves the gap alone, which is counted in the device's frames.
+constexpr int kLatencyMs = 100;
+// The server asks for more once this much of the queue has room. Each ask,
+// and the server's release of each block written, wakes libpulse's thread:
+// a quarter of the latency keeps that to some 80 times a second, and the
+// CPU this costs below that of any other part of the program.
+constexpr int kRequestMs = 25;
 // Stand-ins while the server cannot say what its default sink takes.
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
@@ -18,8 +29,8 @@ constexpr int kFallbackChannels = 2;
 // libpulse's name for a stream's sample format, rate and channels.
 using TSampleFormat = pa_sample_spec;
 
-// What the server says of its default sink, asked one question at a time
-// with the loop's lock held.
+// What the server says of its default sink and of our stream on it, asked
+// one question at a time with the loop's lock held.
 struct TSinkQuery {
   pa_threaded_mainloop* loop = nullptr;
   TSampleFormat format{PA_SAMPLE_FLOAT32NE, 0, 0};
@@ -116,10 +127,9 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&streamFormat));
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kServerLatencyMs * PA_USEC_PER_MSEC, &streamFormat));
+  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kLatencyMs * PA_USEC_PER_MSEC, &streamFormat));
   attributes.prebuf = static_cast<uint32_t>(-1);
-  // The server asks again once a buffer's worth has room.
-  attributes.minreq = frameBytes * static_cast<uint32_t>(fFormat.bufferFrames);
+  attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestMs * PA_USEC_PER_MSEC, &streamFormat));
   attributes.fragsize = static_cast<uint32_t>(-1);
   // Corked until Start: the engine renders nothing before then.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -131,12 +141,20 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   });
   if (pa_stream_get_state(fStream) != PA_STREAM_READY) ThrowFailure("the PulseAudio server refuses the stream");
 
-  // What leaves the mixer is heard once the server's queue, and on average
-  // half a staged buffer, have gone ahead of it.
+  // What leaves the mixer is heard once the server's queue, the sink's own
+  // buffer and, on average, half a staged buffer have gone ahead of it.
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(fStream);
   const int queued = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
-  fFormat.latencyFrames = queued + fFormat.bufferFrames / 2;
-  fStaging.assign(static_cast<size_t>(fFormat.bufferFrames) * fFormat.channels, 0.0f);
+  query.Await(pa_stream_update_timing_info(
+      fStream, [](pa_stream*, int, void* data) { static_cast<TSinkQuery*>(data)->Answered(); }, &query));
+  const pa_timing_info* timing = pa_stream_get_timing_info(fStream);
+  const int sinkBuffered =
+      timing ? static_cast<int>(pa_usec_to_bytes(timing->configured_sink_usec, &streamFormat) / frameBytes) : 0;
+  fFormat.latencyFrames = queued + sinkBuffered + fFormat.bufferFrames / 2;
+  // Room for the whole queue the server keeps, and the buffer that goes
+  // beyond what it asked for.
+  const size_t queuedFrames = std::max<size_t>(static_cast<size_t>(queued), static_cast<size_t>(fFormat.bufferFrames));
+  fStaging.assign((queuedFrames + 2 * static_cast<size_t>(fFormat.bufferFrames)) * fFormat.channels, 0.0f);
   fStagedAt = fStagedEnd = 0;
   pa_threaded_mainloop_unlock(fLoop);
   return fFormat;
@@ -177,24 +195,27 @@ void TPulseOutput::Close() {
 
 void TPulseOutput::Refill() {
   const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
+  const size_t buffer = static_cast<size_t>(fFormat.bufferFrames);
   size_t writable = pa_stream_writable_size(fStream);
   if (writable == static_cast<size_t>(-1)) return;
   // The server's queue is kept full to the frame, whatever buffer sizes it
   // granted (a PULSE_LATENCY_MSEC overrides ours): the engine renders whole
-  // buffers into the staging buffer, and the stream takes what it asks for.
-  for (writable -= writable % frameBytes; writable > 0;) {
-    if (fStagedAt == fStagedEnd) {
-      fClient->Render(fStaging.data(), fFormat.bufferFrames);
-      fStagedAt = 0;
-      fStagedEnd = static_cast<size_t>(fFormat.bufferFrames);
-    }
-    const size_t frames = std::min(fStagedEnd - fStagedAt, writable / frameBytes);
+  // buffers, and what the stream did not take waits for its next request.
+  // Each request is answered with one write, so one block of the pool: the
+  // server's release of each block wakes this thread too.
+  const size_t most = fStaging.size() / fFormat.channels - buffer;
+  for (size_t wanted = writable / frameBytes; wanted > 0;) {
+    const size_t frames = std::min(wanted, most);
+    std::copy(fStaging.begin() + fStagedAt * fFormat.channels, fStaging.begin() + fStagedEnd * fFormat.channels,
+              fStaging.begin());
+    fStagedEnd -= fStagedAt;
+    fStagedAt = 0;
+    for (; fStagedEnd < frames; fStagedEnd += buffer)
+      fClient->Render(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
     // libpulse copies the frames into a block of its own pool.
-    if (pa_stream_write(fStream, fStaging.data() + fStagedAt * fFormat.channels, frames * frameBytes, nullptr, 0,
-                        PA_SEEK_RELATIVE) < 0)
-      return;
-    fStagedAt += frames;
-    writable -= frames * frameBytes;
+    if (pa_stream_write(fStream, fStaging.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    fStagedAt = frames;
+    wanted -= frames;
   }
 }
 

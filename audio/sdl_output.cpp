@@ -13,6 +13,12 @@ namespace {
 // Rate and channels when the backend cannot name its device's own (dummy, disk).
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
+// What a sound server keeps queued of SDL's stream. One buffer's worth, which
+// SDL asks for, a busy desktop drains now and then: each time the listener
+// hears a dropout and every later frame comes that much late. 40 ms rides
+// over such stalls; the extra latency is the same for every song and so
+// leaves the gap alone. A PULSE_LATENCY_MSEC the user set wins.
+constexpr int kServerLatencyMs = 40;
 
 [[noreturn]] void ThrowNoOutput() {
   throw std::runtime_error(std::string("No sound output available: ") + SDL_GetError());
@@ -20,7 +26,9 @@ constexpr int kFallbackChannels = 2;
 }  // namespace
 
 // SDL's PulseAudio driver asks for one buffer's worth of queue unless told.
-TSdlOutput::TSdlOutput() { setenv("PULSE_LATENCY_MSEC", std::to_string(kServerLatencyMs).c_str(), 0); }
+TSdlOutput::TSdlOutput(TServerQueue queue) {
+  if (queue == TServerQueue::kAsk) setenv("PULSE_LATENCY_MSEC", std::to_string(kServerLatencyMs).c_str(), 0);
+}
 
 TSdlOutput::~TSdlOutput() {
   if (fDevice) SDL_CloseAudioDevice(fDevice);

@@ -7,9 +7,11 @@
 // at the device's own rate, opened again after each close.
 class TSdlOutput : public TAudioOutput {
  public:
-  // Sets the process's environment for the sound server's client library:
-  // construct it before other threads start.
-  TSdlOutput();
+  // Whether to ask the sound server, through the environment of its client
+  // library, for a queue of our own length. Asking sets the process's
+  // environment: construct it before other threads start.
+  enum class TServerQueue { kAsk, kLeave };
+  explicit TSdlOutput(TServerQueue queue = TServerQueue::kAsk);
   ~TSdlOutput() override;
   TSdlOutput(const TSdlOutput&) = delete;
   TSdlOutput& operator=(const TSdlOutput&) = delete;

@@ -8,7 +8,6 @@
 
 class TSystemOutput : public TAudioOutput {
  public:
-  // Construct it before other threads start (see TSdlOutput).
   TSystemOutput() = default;
 
   TDeviceFormat Open(TOutputClient& client) override;
@@ -22,7 +21,10 @@ class TSystemOutput : public TAudioOutput {
   int64_t ServerUnderruns() const { return fPulse.Underruns(); }
 
  private:
-  TSdlOutput fSdl;
+  // SDL plays only where no server answered us, so what it would ask of a
+  // server is moot; and the variable it sets would also replace the buffer
+  // sizes of the direct stream.
+  TSdlOutput fSdl{TSdlOutput::TServerQueue::kLeave};
   TPulseOutput fPulse;
   TAudioOutput* fChosen = nullptr;
 };

@@ -81,6 +81,22 @@ class TestEnginePulse : public QObject {
     }
   }
 
+  // The stream keeps the queue it asked for, from write to sound about a
+  // tenth of a second, though the program also holds an SDL output: the
+  // variable that SDL's stream is given would replace the direct stream's
+  // buffer sizes (40 ms, and a request every 10 ms).
+  void keepsItsOwnQueueBesideSdl() {
+    qunsetenv("PULSE_LATENCY_MSEC");
+    TSystemOutput system;
+    QVERIFY(qgetenv("PULSE_LATENCY_MSEC").isNull());
+    TPulseOutput output;
+    TCountingClient client;
+    const TDeviceFormat format = output.Open(client);
+    const double latencyMs = 1000.0 * format.latencyFrames / format.rate;
+    QVERIFY2(latencyMs >= 95 && latencyMs <= 115, qPrintable(QString::number(latencyMs)));
+    output.Close();
+  }
+
   // No server: the program's output is SDL's, and a play says plainly
   // when SDL finds nothing either.
   void withoutAServerSdlPlays() {
