@@ -3,7 +3,7 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan fuzz clean
+.PHONY: all deps configure build run test package bench tsan fuzz clean
 
 all: build
 
@@ -21,6 +21,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, $(BUILD)/belvorin_VERSION_ARCH.deb: the program, its
+# desktop entry, icon and metainfo under /usr (see cmake/package.cmake).
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target belvorin
+	cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBELVORIN_BENCH=ON >/dev/null

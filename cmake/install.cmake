@@ -5,6 +5,10 @@
 # from cmake/app_icon.cmake.
 include(GNUInstallDirs)
 
+# Installing builds nothing: `make package` builds the program first, and
+# cpack then need not build every test and benchmark.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS belvorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES desktop/${BELVORIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${BELVORIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
