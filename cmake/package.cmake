@@ -8,8 +8,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME belvorin)
 set(CPACK_PACKAGE_VENDOR "The Belvorin developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player of WAV files in order with an exact pause between them")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Belvorin plays a list of sound files in a fixed order with an exact pause between them: for listening exams, dance and theatre cues, ear training. One window: browse folders for WAV files, preview one, build, edit, save and open an ordered song list, measure the songs' lengths and the total, and play the list with a fixed gap of 0 to 10000 ms.")
+# The extended description, in lines of Debian's width.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Belvorin plays a list of sound files in a fixed order with an exact pause"
+  "between them: for listening exams, dance and theatre cues, ear training."
+  "One window: browse folders for WAV files, preview one, build, edit, save"
+  "and open an ordered song list, measure the songs' lengths and the total,"
+  "and play the list with a fixed gap of 0 to 10000 ms.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
