@@ -3,7 +3,7 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test check asan tsan bench fuzz clean
+.PHONY: all deps configure build run test check asan tsan package bench fuzz clean
 
 all: build
 
@@ -37,6 +37,12 @@ asan: deps
 	  LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
 	  UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, $(BUILD)/belvorin_VERSION_ARCH.deb: the program, its
+# desktop entry, icon and metainfo under /usr (see cmake/package.cmake).
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target belvorin
+	cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBELVORIN_BENCH=ON >/dev/null

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/application_icon.h"
 #include "app/application_title.h"
 #include "app/error_dispatch.h"
 #include "app/messages.h"
@@ -10,6 +11,10 @@
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle());
+  // The desktop finds the program's entry, and so its name and icon, by this
+  // id; the icon set here is every window's, the dialogs' too.
+  setDesktopFileName(ApplicationId());
+  setWindowIcon(ApplicationIcon());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program in a real X server, waits for its window, saves a
-# screenshot, checks the window's size and closes it through File > Exit.
+# screenshot, checks the window's size and icon and closes it through
+# File > Exit.
 # Usage: x11_window.sh PROGRAM ARTIFACT_FOLDER
 set -euo pipefail
 helpers=$(cd "$(dirname "$0")" && pwd)/x11/belvorin_window.sh
@@ -23,6 +24,11 @@ import -window root "$artifacts/main_window.png"
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 echo "window $window: $size"
 [ "$size" = "716x482" ] || { echo "FAIL: window is $size, not 716x482"; exit 1; }
+# The window hands the X server its icon in every size a desktop shows.
+icons=$(xprop -len 100000000 -id "$window" _NET_WM_ICON | grep -oE 'Icon \([0-9]+ x [0-9]+\)' | tr '\n' ' ')
+for n in 16 22 24 32 48 64 128 256; do
+  [[ $icons == *"Icon ($n x $n)"* ]] || { echo "FAIL: the window's icon has no ${n}x$n size: $icons"; exit 1; }
+done
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+f
 sleep 0.3
@@ -33,7 +39,7 @@ for _ in $(seq 100); do
 done
 if kill -0 $pid 2>/dev/null; then echo "FAIL: File > Exit did not close the window"; exit 1; fi
 wait $pid
-echo "PASS: window shown, screenshot in $artifacts/main_window.png, closed by File > Exit"
+echo "PASS: window shown with its icon, screenshot in $artifacts/main_window.png, closed by File > Exit"
 SESSION
 
 unset QT_QPA_PLATFORM

@@ -1,0 +1,61 @@
+// The program as the desktop sees it: the application object names the
+// desktop entry, and the main window carries the program's icon in every
+// size the desktop asks for.
+#include <QIcon>
+#include <QImage>
+#include <QTest>
+#include <algorithm>
+
+#include "app/application.h"
+#include "support/form_fixture.h"
+
+namespace {
+// The test's own copies: the id the desktop entry, icon and metainfo are
+// named by, and the sizes of hicolor/NxN/apps.
+const QString kApplicationId = QStringLiteral("io.github.belvorin.Belvorin");
+const QList<int> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// A drawn icon at this size: transparent at its rounded corner, opaque in
+// its middle.
+void VerifyDrawn(const QIcon& icon, int size) {
+  const QImage image = icon.pixmap(QSize(size, size)).toImage();
+  QCOMPARE(image.size(), QSize(size, size));
+  QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+  QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+}
+}  // namespace
+
+class TestApplicationIcon : public QObject {
+  Q_OBJECT
+ private slots:
+  void theApplicationNamesItsDesktopEntry();
+  void theWindowCarriesTheIconInEverySize();
+};
+
+void TestApplicationIcon::theApplicationNamesItsDesktopEntry() {
+  QCOMPARE(QGuiApplication::desktopFileName(), kApplicationId);
+}
+
+void TestApplicationIcon::theWindowCarriesTheIconInEverySize() {
+  TFormFixture fixture;
+  const QIcon icon = fixture.Form().windowIcon();
+  QVERIFY(!icon.isNull());
+  QList<int> sizes;
+  for (const QSize& size : icon.availableSizes()) {
+    QCOMPARE(size.height(), size.width());
+    sizes << size.width();
+  }
+  std::sort(sizes.begin(), sizes.end());
+  QCOMPARE(sizes, kIconSizes);
+  VerifyDrawn(icon, 16);
+  VerifyDrawn(icon, 256);
+}
+
+// The application object the program starts with, not QTest's own.
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  TestApplicationIcon test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_application_icon.moc"
