@@ -3,7 +3,9 @@
 #include "audio/file_reader.h"
 #include "util/text_lines.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -25,9 +27,25 @@ QString CleanLibraryMessage(const char* message) {
   return text;
 }
 
+constexpr const char* kNoSampleRate = "The file names no sample rate";
+
+// libsndfile checks the header it has read as a whole and, when a field is
+// out of range, names none of them ("SF_INFO struct incomplete"); the summary
+// at the end of its log of the header says which.
+QString WhyTheHeaderIsIncomplete() {
+  char log[4096] = {};
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
+  const QRegularExpression rate(R"(\n\s*Sample rate\s*:\s*(-?\d+))");
+  const QRegularExpressionMatch match = rate.match(QString::fromLatin1(log));
+  if (match.hasMatch() && match.captured(1).toLongLong() <= 0) return kNoSampleRate;
+  return "The header gives no usable sample rate, channel count or sample format";
+}
+
 QString WhyNotASound(const TFileReader& reader) {
   if (reader.Size() == 0) return "The file is empty";
-  return CleanLibraryMessage(sf_strerror(nullptr));
+  const char* message = sf_strerror(nullptr);
+  if (std::strstr(message, "SF_INFO struct incomplete")) return WhyTheHeaderIsIncomplete();
+  return CleanLibraryMessage(message);
 }
 
 bool IsWavFamily(int format) {
@@ -59,7 +77,7 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   SNDFILE* file = reader->OpenSound(info);
   if (!file) ThrowFor(path, WhyNotASound(*reader));
   std::unique_ptr<TSoundFile> opened(new TSoundFile(path, std::move(reader), file, info));
-  if (info.samplerate <= 0) ThrowFor(path, "The file names no sample rate");
+  if (info.samplerate <= 0) ThrowFor(path, kNoSampleRate);
   if (info.frames == SF_COUNT_MAX) opened->CountFrames();
   if (kinds == kWavFamily && !IsWavFamily(info.format))
     ThrowFor(path, "Not a WAV file but " + FormatName(info.format));
