@@ -106,6 +106,7 @@ void TSoundFile::CountFrames() {
   std::vector<float> buffer(static_cast<size_t>(kCountingFrames) * fInfo.channels);
   int64_t frames = 0;
   for (sf_count_t read; (read = sf_readf_float(fFile, buffer.data(), kCountingFrames)) > 0;) frames += read;
+  if (const QString failure = fReader->TakeFailure(); !failure.isEmpty()) ThrowFor(fPath, failure);
   fInfo.frames = frames;
   if (sf_seek(fFile, 0, SEEK_SET) != 0) {
     // Not seekable: start over from a fresh open.
@@ -122,6 +123,9 @@ void TSoundFile::CountFrames() {
 void TSoundFile::SeekTo(int64_t frame) { sf_seek(fFile, std::clamp<int64_t>(frame, 0, fInfo.frames), SEEK_SET); }
 
 int TSoundFile::Read(float* out, int frames) {
+  fReader->TakeFailure();  // a seek's, which this read meets again if it still holds
   const sf_count_t read = sf_readf_float(fFile, out, frames);
+  const QString failure = fReader->TakeFailure();
+  fReadFailure = failure.isEmpty() ? QString() : fPath + ": " + failure;
   return read > 0 ? static_cast<int>(read) : 0;
 }

@@ -4,6 +4,7 @@
 // refused in words that name the file; none may crash or hang the engine.
 #include "support/sound_fixtures.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <QTest>
 #include <algorithm>
@@ -209,6 +210,41 @@ class TestEngineDamagedFiles : public QObject {
     QCOMPARE(player.Position(), ms);
     const float loudest = Loudest(rig.output->TakeRendered());
     QCOMPARE(loudest, ms > 0 ? static_cast<float>(kSample) / 32768 : 0.0f);
+  }
+
+  // A file cut short while it plays: the player hears what was read and
+  // reports a failure that names the file, even when a command came in the
+  // same moment; it then stands stopped where the sound ended, and playing
+  // on meets the cut again.
+  void aFileCutShortAsItPlaysEndsInFailure_data() {
+    QTest::addColumn<bool>("stopAtTheEnd");
+    QTest::newRow("reported as it comes") << false;
+    QTest::newRow("a Stop in the same moment") << true;
+  }
+  void aFileCutShortAsItPlaysEndsInFailure() {
+    QFETCH(bool, stopAtTheEnd);
+    TManualRig rig(kRate, kChannels);
+    const QString path = rig.PathOf("cut.wav");
+    WriteBytes(path, RiffWave({FormatChunk(), DataChunk(kRate * 2)}));  // 2 s
+    TMediaPlayer player(rig.engine);
+    TReportLog log(player);
+    player.FileName = path;
+    player.Open();
+    player.Play();
+    rig.output->Advance(100);
+    QVERIFY(QFile::resize(path, QFile(path).size() / 2));  // 1 s left
+    rig.output->Advance(1500);
+    if (stopAtTheEnd) player.Stop();
+    QCOMPARE(log.Delivered(), std::vector<TMPNotifyValues>{nvFailure});
+    QVERIFY2(player.FailureText().startsWith(path + ": The file has shrunk from 384044 to 192022 bytes"),
+             qPrintable(player.FailureText()));
+    QCOMPARE(player.Mode(), mpStopped);
+    QCOMPARE(player.Position(), 1000);
+    player.Seek(900);
+    player.Play();
+    rig.output->Advance(200);
+    QCOMPARE(log.Delivered(), (std::vector<TMPNotifyValues>{nvFailure, nvFailure}));
+    QCOMPARE(player.Position(), 1000);
   }
 };
 
