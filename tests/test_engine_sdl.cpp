@@ -2,9 +2,9 @@
 // was played; the dummy driver runs every thread of the engine in real time;
 // with no driver at all a play says so.
 #include "audio/sdl_output.h"
+#include "support/process_usage.h"
 #include "support/sound_fixtures.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -34,9 +34,6 @@ int WrittenToneStart(const std::vector<float>& samples, const TToneSpec& tone) {
 }
 
 void UseDriver(const char* driver) { qputenv("SDL_AUDIODRIVER", driver); }
-
-// The threads of this process.
-int ThreadCount() { return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 // An engine on SDL's disk driver, which writes what it plays to a file, and
 // a player on it with a tone of `ms` in the same folder.
