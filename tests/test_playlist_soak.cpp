@@ -157,6 +157,12 @@ class TestPlaylistSoak : public QObject {
 
     QVERIFY2(after.openFiles <= before.openFiles + kCountGrowthBound, qPrintable(after.ToString()));
     QVERIFY2(after.threads <= before.threads + kCountGrowthBound, qPrintable(after.ToString()));
+    // A sanitizer's allocator keeps no figures for mallinfo2, and its
+    // quarantine grows the resident size: there is nothing to compare then.
+    if (before.heapBytes == 0) {
+      qInfo("this allocator gives no heap figures: the heap is not compared");
+      return;
+    }
     QVERIFY2(after.heapBytes - before.heapBytes <= kHeapGrowthBound, qPrintable(after.ToString()));
   }
 };
