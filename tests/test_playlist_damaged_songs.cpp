@@ -2,7 +2,8 @@
 // longer readable. A song that cannot be read on ends where its sound ran
 // out, with the error report naming the file and what failed; the list does
 // not move on by itself, as after any other failure, and the window stays
-// usable. A deleted file is still open, so it plays to its end.
+// usable. A deleted file is still open, so it plays to its end; one
+// overwritten in place plays to its end too, as whatever it now holds.
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -28,7 +29,7 @@ constexpr int kSongMs = 2000;
 constexpr int kDamagedAtMs = 200;
 constexpr int kIntervalMs = 500;
 
-enum class TDamage { kShrinks, kDeleted, kUnreadable };
+enum class TDamage { kShrinks, kDeleted, kOverwritten, kUnreadable };
 
 struct TDamageCase {
   TDamage damage;
@@ -56,6 +57,13 @@ void Damage(TDamage damage, const QString& path, std::unique_ptr<TFailingReads>&
       QCOMPARE(::truncate(QFile::encodeName(path).constData(), QFile(path).size() / 2), 0);
       break;
     case TDamage::kDeleted: QVERIFY(QFile::remove(path)); break;
+    case TDamage::kOverwritten: {
+      // In place, header and all, with bytes that are loud as samples.
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QCOMPARE(file.write(QByteArray(file.size(), '\x40')), file.size());
+      break;
+    }
     case TDamage::kUnreadable: failing = std::make_unique<TFailingReads>(path); break;
   }
 }
@@ -97,6 +105,7 @@ class TestPlaylistDamagedSongs : public QObject {
     QTest::addColumn<TDamageCase>("damage");
     QTest::newRow("cut short") << TDamageCase{TDamage::kShrinks, "The file has shrunk from 352844 to 176422 bytes"};
     QTest::newRow("deleted") << TDamageCase{TDamage::kDeleted, {}};
+    QTest::newRow("overwritten") << TDamageCase{TDamage::kOverwritten, {}};
     QTest::newRow("unreadable") << TDamageCase{TDamage::kUnreadable, "Input/output error"};
   }
   void aSongDamagedWhileItPlays() {
