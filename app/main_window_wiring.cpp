@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTimer>
+#include <stdexcept>
 
 #include "app/error_dispatch.h"
 #include "app/main_window.h"
@@ -19,6 +20,19 @@ void TFormMain::ConnectHandlers() {
     connect(item, &QAction::triggered, this, [this, handler] { Run(handler); });
   };
 
+  // A report of a song that failed as it played runs its handler like any
+  // other; the failure then reaches the error report.
+  auto onNotify = [this](TMediaPlayer* player, void (TFormMain::*handler)()) {
+    connect(player, &TMediaPlayer::OnNotify, this, [this, player, handler] {
+      const bool failed = player->NotifyValue() == nvFailure;
+      const QString failure = player->FailureText();
+      Dispatch(Messages, [this, handler, failed, failure] {
+        (this->*handler)();
+        if (failed) throw std::runtime_error(failure.toStdString());
+      });
+    });
+  };
+
   onClick(ButtonTestPlay, &TFormMain::ButtonTestPlayClick);
   onClick(ButtonAdd, &TFormMain::ButtonAddClick);
   onClick(AddAll, &TFormMain::AddAllClick);
@@ -32,8 +46,8 @@ void TFormMain::ConnectHandlers() {
   onClick(ButtonMinus, &TFormMain::ButtonMinusClick);
   onClick(ButtonPlus, &TFormMain::ButtonPlusClick);
   onClick(ButtonCount, &TFormMain::ButtonCountClick);
-  connect(MediaPlayer1, &TMediaPlayer::OnNotify, this, [this] { Run(&TFormMain::MediaPlayer1Notify); });
-  connect(MediaPlayer2, &TMediaPlayer::OnNotify, this, [this] { Run(&TFormMain::MediaPlayer2Notify); });
+  onNotify(MediaPlayer1, &TFormMain::MediaPlayer1Notify);
+  onNotify(MediaPlayer2, &TFormMain::MediaPlayer2Notify);
   connect(TimerPositionDisplay, &QTimer::timeout, this, [this] { Run(&TFormMain::TimerPositionDisplayTimer); });
   connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });
   connect(ListTime, &TListBox::Click, this, [this] { Run(&TFormMain::ListTimeClick); });

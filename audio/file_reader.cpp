@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +76,9 @@ int64_t TFileReader::Read(char* out, int64_t count) {
     char* into = direct ? out : fBuffer.data();
     const ssize_t read = ::pread(fDescriptor, into, direct ? static_cast<size_t>(count) : fBuffer.size(), fPosition);
     if (read < 0 && errno == EINTR) continue;
-    if (read <= 0) break;  // the end, or a read error: what was read is what plays
+    if (read < 0) NoteFailure(errno);
+    if (read == 0 && fPosition < fSize) NoteFailure(0);
+    if (read <= 0) break;  // what was read is what plays
     if (direct) {
       out += read;
       count -= read;
@@ -86,4 +90,21 @@ int64_t TFileReader::Read(char* out, int64_t count) {
     }
   }
   return done;
+}
+
+QString TFileReader::TakeFailure() { return std::exchange(fFailure, QString()); }
+
+// `error` 0: the file ended before the size it had when it was opened.
+void TFileReader::NoteFailure(int error) {
+  if (!fFailure.isEmpty()) return;
+  if (error != 0) {
+    fFailure = QString("Read error at byte %1: %2")
+                   .arg(fPosition)
+                   .arg(QString::fromStdString(std::generic_category().message(error)));
+    return;
+  }
+  fFailure = QString("The file has shrunk from %1").arg(fSize);
+  struct stat status {};
+  if (::fstat(fDescriptor, &status) == 0) fFailure += QString(" to %1").arg(status.st_size);
+  fFailure += " bytes since it was opened";
 }

@@ -19,6 +19,10 @@ class TFileReader {
   TFileReader& operator=(const TFileReader&) = delete;
 
   int64_t Size() const { return fSize; }
+  // Why a read since the last TakeFailure ended short of the bytes the file
+  // held when it was opened: a read error, or the file has shrunk since.
+  // Empty when every read got what the file held.
+  QString TakeFailure();
   // libsndfile reading this file; null when it does not know the format.
   // The reader must outlive what it returns.
   SNDFILE* OpenSound(SF_INFO& info);
@@ -27,6 +31,7 @@ class TFileReader {
   TFileReader(int descriptor, int64_t size);
   int64_t Read(char* out, int64_t count);
   int64_t Seek(int64_t offset, int whence);
+  void NoteFailure(int error);
 
   static SF_VIRTUAL_IO fVirtualIo;
 
@@ -37,4 +42,5 @@ class TFileReader {
   int64_t fBufferStart = 0;
   int64_t fBufferEnd = 0;
   std::array<char, 16384> fBuffer;
+  QString fFailure;
 };

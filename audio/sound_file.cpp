@@ -3,7 +3,9 @@
 #include "audio/file_reader.h"
 #include "util/text_lines.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -25,9 +27,25 @@ QString CleanLibraryMessage(const char* message) {
   return text;
 }
 
+constexpr const char* kNoSampleRate = "The file names no sample rate";
+
+// libsndfile checks the header it has read as a whole and, when a field is
+// out of range, names none of them ("SF_INFO struct incomplete"); the summary
+// at the end of its log of the header says which.
+QString WhyTheHeaderIsIncomplete() {
+  char log[4096] = {};
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
+  const QRegularExpression rate(R"(\n\s*Sample rate\s*:\s*(-?\d+))");
+  const QRegularExpressionMatch match = rate.match(QString::fromLatin1(log));
+  if (match.hasMatch() && match.captured(1).toLongLong() <= 0) return kNoSampleRate;
+  return "The header gives no usable sample rate, channel count or sample format";
+}
+
 QString WhyNotASound(const TFileReader& reader) {
   if (reader.Size() == 0) return "The file is empty";
-  return CleanLibraryMessage(sf_strerror(nullptr));
+  const char* message = sf_strerror(nullptr);
+  if (std::strstr(message, "SF_INFO struct incomplete")) return WhyTheHeaderIsIncomplete();
+  return CleanLibraryMessage(message);
 }
 
 bool IsWavFamily(int format) {
@@ -59,7 +77,7 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   SNDFILE* file = reader->OpenSound(info);
   if (!file) ThrowFor(path, WhyNotASound(*reader));
   std::unique_ptr<TSoundFile> opened(new TSoundFile(path, std::move(reader), file, info));
-  if (info.samplerate <= 0) ThrowFor(path, "The file names no sample rate");
+  if (info.samplerate <= 0) ThrowFor(path, kNoSampleRate);
   if (info.frames == SF_COUNT_MAX) opened->CountFrames();
   if (kinds == kWavFamily && !IsWavFamily(info.format))
     ThrowFor(path, "Not a WAV file but " + FormatName(info.format));
@@ -88,6 +106,7 @@ void TSoundFile::CountFrames() {
   std::vector<float> buffer(static_cast<size_t>(kCountingFrames) * fInfo.channels);
   int64_t frames = 0;
   for (sf_count_t read; (read = sf_readf_float(fFile, buffer.data(), kCountingFrames)) > 0;) frames += read;
+  if (const QString failure = fReader->TakeFailure(); !failure.isEmpty()) ThrowFor(fPath, failure);
   fInfo.frames = frames;
   if (sf_seek(fFile, 0, SEEK_SET) != 0) {
     // Not seekable: start over from a fresh open.
@@ -104,6 +123,9 @@ void TSoundFile::CountFrames() {
 void TSoundFile::SeekTo(int64_t frame) { sf_seek(fFile, std::clamp<int64_t>(frame, 0, fInfo.frames), SEEK_SET); }
 
 int TSoundFile::Read(float* out, int frames) {
+  fReader->TakeFailure();  // a seek's, which this read meets again if it still holds
   const sf_count_t read = sf_readf_float(fFile, out, frames);
+  const QString failure = fReader->TakeFailure();
+  fReadFailure = failure.isEmpty() ? QString() : fPath + ": " + failure;
   return read > 0 ? static_cast<int>(read) : 0;
 }

@@ -27,9 +27,13 @@ class TSoundFile {
 
   // Moves the read position; frames past the end go to the end.
   void SeekTo(int64_t frame);
-  // Reads up to `frames` frames, normalised to ±1; 0 at the end or on a
-  // read error (what was read so far is what plays).
+  // Reads up to `frames` frames, normalised to ±1; fewer only at the end
+  // of the sound, or when the file could not be read on (ReadFailure says
+  // why; what was read is what plays).
   int Read(float* out, int frames);
+  // Why the last Read ended before the end of the sound, as "<path>:
+  // <reason>"; empty when it did not.
+  const QString& ReadFailure() const { return fReadFailure; }
 
  private:
   TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& info);
@@ -40,4 +44,5 @@ class TSoundFile {
   std::unique_ptr<TFileReader> fReader;  // destroyed after fFile is closed
   SNDFILE* fFile;
   SF_INFO fInfo;
+  QString fReadFailure;
 };

@@ -57,7 +57,9 @@ bool TVoice::Feed(int wantedFrames) {
     if (fRing.FreeFrames() == 0 || fRing.FilledFrames() >= wantedFrames) return false;
 
     const int read = fFile->Read(fReadBuffer.data(), kReadFrames);
-    const bool last = read == 0;
+    fReadFailure = fFile->ReadFailure();
+    // What was read before a failure plays, and the voice ends there.
+    const bool last = read == 0 || !fReadFailure.isEmpty();
     fChannelMap.Apply(fReadBuffer.data(), read, fMapped.data());
     if (fRateConverter.IsIdentity())
       fStaged.assign(fMapped.begin(), fMapped.begin() + static_cast<std::ptrdiff_t>(read) * channels);

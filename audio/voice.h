@@ -13,6 +13,7 @@
 #include "audio/frame_ring.h"
 #include "audio/rate_converter.h"
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -45,8 +46,12 @@ class TVoice {
   // The voice falls silent from this device frame on (never before its start).
   void StopAt(int64_t frame);
   int64_t StopFrame() const { return fStop.load(std::memory_order_acquire); }
-  // The device frame after its last, once the file has been decoded to its end.
+  // The device frame after its last, once the file has been decoded to its
+  // end or to where it could not be read on.
   std::optional<int64_t> EndFrame() const;
+  // Why the file could not be read to its end; empty when it was. Valid
+  // once EndFrame() has a value.
+  const QString& ReadFailure() const { return fReadFailure; }
   // The file frame heard at a device frame, within this run.
   int64_t FileFrameAt(int64_t deviceFrame) const;
 
@@ -76,6 +81,7 @@ class TVoice {
   size_t fStagedDone = 0;      // samples of fStaged already in the ring
   int64_t fProduced = 0;       // device frames decoded so far
   bool fDecodeDone = false;
+  QString fReadFailure;        // set before fEnd, which publishes it
 
   // Audio thread.
   int64_t fConsumed = 0;  // frames taken out of the ring (played or skipped)

@@ -5,7 +5,9 @@
 // of player and, when it opens, played (to its end, or for a second at most)
 // by a TMediaPlayer on a manual output whose rate differs from the file's,
 // then again from its middle, so decoding, seeking, channel folding, rate
-// conversion and the mixer all see what the file holds.
+// conversion and the mixer all see what the file holds. Last, the file is
+// cut to half its size under the open player, which plays it again from
+// the start: the decoder meets reads that end early in mid-stream.
 // std::runtime_error is how the reader refuses a file: an expected outcome.
 // Anything else that escapes, and every sanitizer report, is a crash.
 #include "audio/audio_engine.h"
@@ -27,13 +29,14 @@
 #include <sndfile.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 // Device time played of each input at most: a header may claim hours, and a
 // few bytes of FLAC can decode to minutes of sound.
 constexpr int kMaxPlayMs = 1000;
-// What is played again after seeking to the middle.
+// What is played again after seeking to the middle, and after the cut.
 constexpr int kAfterSeekMs = 100;
 // Device time advanced between looks at whether the song has ended.
 constexpr int kStepMs = 50;
@@ -100,8 +103,9 @@ void Advance(TManualOutput& output, TMediaPlayer& player, int maxMs) {
   for (int played = 0; played < maxMs && player.Mode() == mpPlaying; played += kStepMs) output.Advance(kStepMs);
 }
 
-// Plays the input as a player of `type` would, onto a device of `channels`.
-void PlayAs(TMPDeviceTypes type, int channels) {
+// Plays the input of `size` bytes as a player of `type` would, onto a
+// device of `channels`; the input file is cut short by the end.
+void PlayAs(TMPDeviceTypes type, int channels, size_t size) {
   int fileRate = 0;
   try {
     auto file = TSoundFile::Open(gInputPath, type == dtWaveAudio ? TSoundFile::kWavFamily : TSoundFile::kAnyKind);
@@ -125,6 +129,10 @@ void PlayAs(TMPDeviceTypes type, int channels) {
       player.Play();
       Advance(manual, player, kMaxPlayMs);
       player.Seek(length / 2);
+      player.Play();
+      Advance(manual, player, kAfterSeekMs);
+      if (::truncate(QFile::encodeName(gInputPath).constData(), static_cast<off_t>(size / 2)) != 0) std::abort();
+      player.Seek(0);
       player.Play();
       Advance(manual, player, kAfterSeekMs);
       player.Close();
@@ -166,7 +174,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteInput(data, size);
   NoteHeader();
-  PlayAs(dtAutoSelect, 2);
-  PlayAs(dtWaveAudio, 1);
+  PlayAs(dtAutoSelect, 2, size);
+  WriteInput(data, size);
+  PlayAs(dtWaveAudio, 1, size);
   return 0;
 }

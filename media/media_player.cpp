@@ -53,6 +53,7 @@ struct TMediaPlayer::TImpl {
   struct TReportTag {
     std::atomic<bool> posted{false};      // set by whichever thread posts it
     std::optional<int64_t> endFrame;       // the song's end, set before posting
+    QString failure;                       // why it ended short of its end, set before posting
     std::optional<TMPNotifyValues> cutBy;  // GUI thread only
   };
   std::shared_ptr<TReportTag> watchTag;                // the report `watch` would post
@@ -85,8 +86,9 @@ struct TMediaPlayer::TImpl {
     return ended;
   }
 
-  void Deliver(TMPNotifyValues value) {
+  void Deliver(TMPNotifyValues value, const QString& failure = {}) {
     self.fNotifyValue = value;
+    self.fFailureText = failure;
     emit self.OnNotify();
   }
 
@@ -121,6 +123,11 @@ struct TMediaPlayer::TImpl {
         [this, tag, posted] {
           if (posted) engine.NoteReportDelivery(TAudioEngine::TClock::now() - *posted);
           std::erase(inFlight, tag);
+          // A song that failed did so whatever came after.
+          if (!tag->failure.isEmpty()) {
+            Deliver(nvFailure, tag->failure);
+            return;
+          }
           if (tag->cutBy) {
             Deliver(*tag->cutBy);
             return;
@@ -142,6 +149,7 @@ struct TMediaPlayer::TImpl {
     // Runs on the notifier thread (or the one advancing a manual output).
     watch = engine.WatchEnd(voice, [this, tag = watchTag, ending = voice.get()] {
       tag->endFrame = ending->EndFrame();
+      tag->failure = ending->ReadFailure();
       tag->posted = true;
       PostSuccess(tag, TAudioEngine::TClock::now());
     });
@@ -165,10 +173,16 @@ struct TMediaPlayer::TImpl {
     if (!voice || !engine.HasEnded(*voice)) return false;
     const bool reported = DropWatch();
     reportOwed = false;
+    originFrame = EndOf(*voice);
+    playedToEnd = voice->ReadFailure().isEmpty();
     voice.reset();
-    originFrame = file->Frames();
-    playedToEnd = true;
     return reported;
+  }
+
+  // Where a run that has ended stands: at the song's end, or where its
+  // file could not be read on.
+  int64_t EndOf(const TVoice& ended) const {
+    return ended.ReadFailure().isEmpty() ? file->Frames() : ended.FileFrameAt(*ended.EndFrame());
   }
 
   // Silences the sounding run; the position stays where it fell silent. A
@@ -342,7 +356,7 @@ int32_t TMediaPlayer::Position() const {
   if (!d.voice) return d.MsOf(d.originFrame);
   // Once the end is reported the song stands at its end, though its last
   // frames are still on their way to the ear.
-  if (d.engine.HasEnded(*d.voice)) return d.MsOf(d.file->Frames());
+  if (d.engine.HasEnded(*d.voice)) return d.MsOf(d.EndOf(*d.voice));
   return d.MsOf(d.voice->FileFrameAt(d.engine.HeardFrame()));
 }
 

@@ -14,6 +14,11 @@
 // seek and pause asked for a report (SetNotify(true)) report success as
 // soon as they are done.
 //
+// A song whose file cannot be read on (a read error, a file cut short while
+// it plays) sounds as far as it was read and ends there; its report is a
+// failure, whatever command came since, with FailureText() saying why. The
+// song then stands stopped where its sound ended.
+//
 // Positions. A seek before 0 goes to 0; a seek at or past the end stands at
 // the end, and the next play then finishes at once with a successful report
 // (so a jump forward near the end moves a list on). AutoRewind applies only
@@ -37,6 +42,7 @@ enum TMPNotifyValues {
   nvSuccessful,  // the command ran to its end: a song played to its end
   nvSuperseded,  // cut short by a later command (play, seek, pause)
   nvAborted,     // cut short by stop, close or open
+  nvFailure,     // the song could not be read to its end
 };
 
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpPaused };
@@ -60,6 +66,8 @@ class TMediaPlayer : public QObject {
   void SetNotify(bool notify);
   // The value of the report being delivered by OnNotify.
   TMPNotifyValues NotifyValue() const { return fNotifyValue; }
+  // With a report of failure, what failed: "<path>: <reason>".
+  const QString& FailureText() const { return fFailureText; }
 
   // Closes first if open; throws std::runtime_error with the reason and the
   // path when the file cannot be opened, leaving the component closed.
@@ -88,5 +96,6 @@ class TMediaPlayer : public QObject {
   struct TImpl;
   std::unique_ptr<TImpl> fImpl;
   TMPNotifyValues fNotifyValue = nvSuccessful;
+  QString fFailureText;
   friend struct TImpl;
 };

@@ -2,9 +2,9 @@
 // was played; the dummy driver runs every thread of the engine in real time;
 // with no driver at all a play says so.
 #include "audio/sdl_output.h"
+#include "support/process_usage.h"
 #include "support/sound_fixtures.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -35,9 +35,6 @@ int WrittenToneStart(const std::vector<float>& samples, const TToneSpec& tone) {
 
 void UseDriver(const char* driver) { qputenv("SDL_AUDIODRIVER", driver); }
 
-// The threads of this process.
-int ThreadCount() { return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
-
 // An engine on SDL's disk driver, which writes what it plays to a file, and
 // a player on it with a tone of `ms` in the same folder.
 struct TDiskRig {
@@ -58,6 +55,25 @@ struct TDiskRig {
   TAudioEngine engine;
   TMediaPlayer player;
   TToneSpec tone;
+};
+
+// An engine on SDL's dummy driver, which plays in real time into nothing,
+// and a player on it with `tone` opened.
+struct TDummyRig {
+  explicit TDummyRig(const TToneSpec& tone)
+      : engine(StartOnDummy()), player(engine), reports(&player, &TMediaPlayer::OnNotify) {
+    player.FileName = dir.filePath("tone.wav");
+    WriteTone(player.FileName, tone);
+    player.Open();
+  }
+  static std::unique_ptr<TSdlOutput> StartOnDummy() {
+    UseDriver("dummy");
+    return std::make_unique<TSdlOutput>();
+  }
+  QTemporaryDir dir;
+  TAudioEngine engine;
+  TMediaPlayer player;
+  QSignalSpy reports;
 };
 }  // namespace
 
@@ -161,18 +177,28 @@ class TestEngineSdl : public QObject {
     QCOMPARE(list.Position(), list.TrackLength());
   }
 
+  // With the real threads: a file cut short as it plays is read on the
+  // feeder thread and reported as a failure by the notifier's watch.
+  void aFileCutShortAsItPlaysIsAFailure() {
+    TDummyRig rig(ToneOf(1000, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    TMediaPlayer& player = rig.player;
+    QSignalSpy& reports = rig.reports;
+    player.Play();
+    QVERIFY(QFile::resize(player.FileName, QFile(player.FileName).size() / 2));
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
+    QCOMPARE(player.NotifyValue(), nvFailure);
+    QVERIFY2(player.FailureText().contains("has shrunk"), qPrintable(player.FailureText()));
+    QTRY_COMPARE_WITH_TIMEOUT(player.Mode(), mpStopped, 5000);
+  }
+
   // With the real threads: an idle output closes by itself (the player
   // looks every second), its audio, feeder and notifier threads end, and
   // the next play opens it again.
   void anIdleOutputClosesItsStreamAndItsThreads() {
-    UseDriver("dummy");
-    QTemporaryDir dir;
-    TAudioEngine engine(std::make_unique<TSdlOutput>());
-    TMediaPlayer player(engine);
-    QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
-    player.FileName = dir.filePath("tone.wav");
-    WriteTone(player.FileName, ToneOf(kToneMs));
-    player.Open();
+    TDummyRig rig(ToneOf(kToneMs));
+    TAudioEngine& engine = rig.engine;
+    TMediaPlayer& player = rig.player;
+    QSignalSpy& reports = rig.reports;
     const int threadsBefore = ThreadCount();
     player.Play();
     QVERIFY(ThreadCount() > threadsBefore);
