@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/error_dispatch.h"
 #include "app/main_window.h"
 #include "media/media_player.h"
 #include "widgets/directory_list_box.h"
@@ -38,7 +37,7 @@ void TFormMain::ConnectHandlers() {
   connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });
   connect(ListTime, &TListBox::Click, this, [this] { Run(&TFormMain::ListTimeClick); });
   connect(ListSong, &TListBox::KeyDown, this,
-          [this](int key, Qt::KeyboardModifiers) { Dispatch(Messages, [this, key] { DeleteKeyPress(key); }); });
+          [this](int key, Qt::KeyboardModifiers) { Run([this, key] { DeleteKeyPress(key); }); });
 
   onMenu(MenuFileNewSongList, &TFormMain::MenuFileNewSongListClick);
   onMenu(MenuFileOpenSongList, &TFormMain::MenuFileOpenSongListClick);
@@ -47,10 +46,10 @@ void TFormMain::ConnectHandlers() {
   onMenu(MenuFileExit, &TFormMain::MenuFileExitClick);
 
   connect(DriveList, &TDriveComboBox::DriveChosen, this,
-          [this](const QString& root) { Dispatch(Messages, [this, root] { DriveListChange(root); }); });
+          [this](const QString& root) { Run([this, root] { DriveListChange(root); }); });
   connect(DirectoryList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     const QString folder = DirectoryList->FolderOf(item);
-    Dispatch(Messages, [this, folder] { DirectoryListOpen(folder); });
+    Run([this, folder] { DirectoryListOpen(folder); });
   });
   connect(DirectoryList, &TDirectoryListBox::DirectoryChanged, this, [this](const QString& folder) {
     DriveList->ShowDriveOf(folder);
