@@ -83,7 +83,10 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
   // Offered by the interface, not by this player: they do nothing.
   void Previous() {}
   void Seek(qlonglong Offset) { Q_UNUSED(Offset) }
-  void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) { Q_UNUSED(TrackId) Q_UNUSED(Position) }
+  void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
+    Q_UNUSED(TrackId)
+    Q_UNUSED(Position)
+  }
   void OpenUri(const QString& Uri) { Q_UNUSED(Uri) }
 
  private:

@@ -46,9 +46,9 @@ void TMprisService::Refresh() {
   const QVariantMap changed = ChangedProperties(fAnnounced, now);
   fAnnounced = now;
   if (changed.isEmpty()) return;
-  QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
-                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                   QStringLiteral("PropertiesChanged"));
+  QDBusMessage signal =
+      QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"));
   signal << QString::fromLatin1(TMprisPlayerAdaptor::kInterface) << changed << QStringList();
   fBus.send(signal);
 }

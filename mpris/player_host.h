@@ -10,8 +10,8 @@ enum class TPlaybackStatus { kStopped, kPlaying, kPaused };
 
 // The song the player holds.
 struct TTrack {
-  int index = 0;      // its place in the song list
-  QString path;       // its full path
+  int index = 0;                    // its place in the song list
+  QString path;                     // its full path
   std::optional<int64_t> lengthMs;  // when known
   bool operator==(const TTrack&) const = default;
 };

@@ -29,7 +29,8 @@ qlonglong MicrosecondsOf(int64_t ms) { return qlonglong(ms) * 1000; }
 QVariantMap MetadataOf(const std::optional<TTrack>& track) {
   if (!track) return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrackId))}};
   QVariantMap metadata{
-      {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kSongIdPrefix + QString::number(track->index)))},
+      {QStringLiteral("mpris:trackid"),
+       QVariant::fromValue(QDBusObjectPath(kSongIdPrefix + QString::number(track->index)))},
       {QStringLiteral("xesam:title"), QFileInfo(track->path).fileName()},
       {QStringLiteral("xesam:url"), QUrl::fromLocalFile(track->path).toString(QUrl::FullyEncoded)},
   };
