@@ -64,12 +64,7 @@ import -window root "$artifacts/mpris_playing.png"
 mpris org.mpris.MediaPlayer2.Player.Stop >/dev/null
 expect Stop Stopped
 mpris org.mpris.MediaPlayer2.Quit >/dev/null
-for _ in $(seq 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $pid 2>/dev/null; then echo "FAIL: Quit did not end the program"; exit 1; fi
-wait $pid
+wait_for_exit Quit
 echo "PASS: Play, Pause, PlayPause, Next and Stop over the bus, Quit ended the program"
 SESSION
 
