@@ -8,6 +8,8 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDialog>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -172,6 +174,8 @@ class TestMpris : public QObject {
   void callsRunTheButtonsHandlersWhileTheyAreEnabled();
   void propertiesFollowTheWindow_data();
   void propertiesFollowTheWindow();
+  void aCallWhileAModalBoxIsOpenDoesNothing();
+  void aSongThatDidNotOpenHasTheCountsLength();
   void changesOfTheWindowAreAnnounced();
   void anUnchangedPlayerAnnouncesNothing();
   void theProgramIsNamed();
@@ -301,6 +305,44 @@ void TestMpris::propertiesFollowTheWindow() {
   QCOMPARE(metadata.value("xesam:url").toString(), "file://" + path);
   QCOMPARE(metadata.value("mpris:length").toLongLong(), kSongSeconds * 1000000LL);
   QCOMPARE(Property("Position").toLongLong(), kPlayedMs * 1000LL);
+}
+
+// A modal box keeps clicks from the window, and calls with them: a handler
+// waiting on a caution must not have another handler run inside it.
+void TestMpris::aCallWhileAModalBoxIsOpenDoesNothing() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  Reach(fixture, TWindowState::kIdle);
+  if (QTest::currentTestFailed()) return;
+  QDialog box(&form);
+  box.setModal(true);
+  box.show();
+  QVERIFY(Call(kPlayerInterface, "Play").type() == QDBusMessage::ReplyMessage);
+  QCOMPARE(StateOf(form), TWindowState::kIdle);
+  box.close();
+  QVERIFY(Call(kPlayerInterface, "Play").type() == QDBusMessage::ReplyMessage);
+  QCOMPARE(StateOf(form), TWindowState::kPlaying);
+}
+
+// Next to a song that is gone: the window still shows Playing, the player
+// is closed, and the count's entry gives the song's length.
+void TestMpris::aSongThatDidNotOpenHasTheCountsLength() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  Reach(fixture, TWindowState::kIdle);
+  if (QTest::currentTestFailed()) return;
+  QTest::mouseClick(form.ButtonCount, Qt::LeftButton);
+  QCOMPARE(fixture.Times(), QStringList({"0:3", "0:3"}));
+  QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
+  QVERIFY(QFile::remove(fixture.Folder() + "/song1.wav"));
+  QTest::mouseClick(form.ButtonNext, Qt::LeftButton);
+  QCOMPARE(fixture.Messages.Take().size(), 1);  // the report of the failed open
+  QCOMPARE(StateOf(form), TWindowState::kPlaying);
+  QCOMPARE(Holding(form), QString());
+
+  const QVariantMap metadata = MapOf(Property("Metadata"));
+  QCOMPARE(metadata.value("xesam:title").toString(), QString("song1.wav"));
+  QCOMPARE(metadata.value("mpris:length").toLongLong(), kSongSeconds * 1000000LL);
 }
 
 // What the window does on its own (a click, a song's end) reaches the
