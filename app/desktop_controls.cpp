@@ -26,6 +26,23 @@ std::optional<int64_t> MsOfMinSec(const QString& text) {
   return (minutes * 60 + seconds) * 1000;
 }
 
+using THandler = void (TFormMain::*)();
+
+// The click handler of the button that does what command does.
+THandler HandlerOf(TPlayerCommand command) {
+  switch (command) {
+    case TPlayerCommand::kStart:
+      return &TFormMain::ButtonPlayClick;
+    case TPlayerCommand::kTogglePause:
+      return &TFormMain::ButtonPauseClick;
+    case TPlayerCommand::kStop:
+      return &TFormMain::ButtonStopClick;
+    case TPlayerCommand::kNext:
+      break;
+  }
+  return &TFormMain::ButtonNextClick;
+}
+
 // The window's player as the desktop sees it: the pause button says whether
 // a song is under way and whether it is paused; each command is offered
 // while its button is enabled.
@@ -45,18 +62,9 @@ class TWindowPlayer final : public TPlayerHost {
 
   int64_t PositionMs() const override { return fForm.MediaPlayer2->Position(); }
 
+  // As a click on the command's button, through the error dispatch.
   void Run(TPlayerCommand command) override {
-    if (!Reachable()) return;
-    switch (command) {
-      case TPlayerCommand::kStart:
-        return fForm.Run(&TFormMain::ButtonPlayClick);
-      case TPlayerCommand::kTogglePause:
-        return fForm.Run(&TFormMain::ButtonPauseClick);
-      case TPlayerCommand::kStop:
-        return fForm.Run(&TFormMain::ButtonStopClick);
-      case TPlayerCommand::kNext:
-        return fForm.Run(&TFormMain::ButtonNextClick);
-    }
+    if (Reachable()) fForm.Run(HandlerOf(command));
   }
 
   void Raise() override {
