@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/desktop_controls.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/qt_messages.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   TFormMain form(engine, messages, gapClock);
   messages.SetParent(&form);
   application.SetMessages(&messages);
+  PublishDesktopControls(form);
   form.show();
   return application.exec();
 }

@@ -29,7 +29,12 @@ TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapCl
 TFormMain::~TFormMain() = default;
 
 void TFormMain::Run(void (TFormMain::*handler)()) {
-  Dispatch(Messages, [this, handler] { (this->*handler)(); });
+  Run([this, handler] { (this->*handler)(); });
+}
+
+void TFormMain::Run(const std::function<void()>& handler) {
+  Dispatch(Messages, handler);
+  emit EventHandled();
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

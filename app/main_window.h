@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -30,8 +31,9 @@ class TFormMain : public QMainWindow {
   TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock, QWidget* parent = nullptr);
   ~TFormMain() override;
 
-  // Runs handler through the error dispatch.
+  // Runs handler through the error dispatch, then says EventHandled.
   void Run(void (TFormMain::*handler)());
+  void Run(const std::function<void()>& handler);
 
   // Window state shared by the handlers.
   QString StartDir;
@@ -115,6 +117,11 @@ class TFormMain : public QMainWindow {
   // settings/
   void FormCreate();
   void MenuFileExitClick();
+
+ signals:
+  // An event's handler has run to its end or to its failure: the window
+  // state is settled until the next event.
+  void EventHandled();
 
  protected:
   void showEvent(QShowEvent* event) override;

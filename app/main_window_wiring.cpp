@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/error_dispatch.h"
 #include "app/main_window.h"
 #include "media/media_player.h"
 #include "widgets/directory_list_box.h"
@@ -26,7 +25,7 @@ void TFormMain::ConnectHandlers() {
     connect(player, &TMediaPlayer::OnNotify, this, [this, player, handler] {
       const bool failed = player->NotifyValue() == nvFailure;
       const QString failure = player->FailureText();
-      Dispatch(Messages, [this, handler, failed, failure] {
+      Run([this, handler, failed, failure] {
         (this->*handler)();
         if (failed) throw std::runtime_error(failure.toStdString());
       });
@@ -52,7 +51,7 @@ void TFormMain::ConnectHandlers() {
   connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });
   connect(ListTime, &TListBox::Click, this, [this] { Run(&TFormMain::ListTimeClick); });
   connect(ListSong, &TListBox::KeyDown, this,
-          [this](int key, Qt::KeyboardModifiers) { Dispatch(Messages, [this, key] { DeleteKeyPress(key); }); });
+          [this](int key, Qt::KeyboardModifiers) { Run([this, key] { DeleteKeyPress(key); }); });
 
   onMenu(MenuFileNewSongList, &TFormMain::MenuFileNewSongListClick);
   onMenu(MenuFileOpenSongList, &TFormMain::MenuFileOpenSongListClick);
@@ -61,10 +60,10 @@ void TFormMain::ConnectHandlers() {
   onMenu(MenuFileExit, &TFormMain::MenuFileExitClick);
 
   connect(DriveList, &TDriveComboBox::DriveChosen, this,
-          [this](const QString& root) { Dispatch(Messages, [this, root] { DriveListChange(root); }); });
+          [this](const QString& root) { Run([this, root] { DriveListChange(root); }); });
   connect(DirectoryList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     const QString folder = DirectoryList->FolderOf(item);
-    Dispatch(Messages, [this, folder] { DirectoryListOpen(folder); });
+    Run([this, folder] { DirectoryListOpen(folder); });
   });
   connect(DirectoryList, &TDirectoryListBox::DirectoryChanged, this, [this](const QString& folder) {
     DriveList->ShowDriveOf(folder);

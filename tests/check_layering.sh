@@ -2,6 +2,7 @@
 # Every include of the program points down its layers:
 #   songlist/ playback/ settings/   the window's handlers, by subsystem
 #   app/                            the window, program start, messages
+#   mpris/                          the desktop's player controls (MPRIS2)
 #   media/                          the media player component, the gap clock
 #   widgets/  audio/                controls; the sound engine
 #   util/                           small helpers with no window and no sound
@@ -15,7 +16,8 @@ declare -A allowed=(
   [songlist]="songlist app media widgets audio util"
   [playback]="playback app media widgets audio util"
   [settings]="settings app media widgets audio util"
-  [app]="app media widgets audio util"
+  [app]="app mpris media widgets audio util"
+  [mpris]="mpris util"
   [media]="media audio util"
   [widgets]="widgets util"
   [audio]="audio util"

@@ -33,12 +33,7 @@ xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+f
 sleep 0.3
 xdotool key x
-for _ in $(seq 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $pid 2>/dev/null; then echo "FAIL: File > Exit did not close the window"; exit 1; fi
-wait $pid
+wait_for_exit "File > Exit"
 echo "PASS: window shown with its icon, screenshot in $artifacts/main_window.png, closed by File > Exit"
 SESSION
 

@@ -34,6 +34,18 @@ start_belvorin() {
   exit 1
 }
 
+# wait_for_exit WHAT: waits up to 5 s for the program started by
+# start_belvorin to end; fails the test, saying WHAT did not end it, if it
+# does not.
+wait_for_exit() {
+  for _ in $(seq 100); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 $pid 2>/dev/null; then echo "FAIL: $1 did not end the program"; exit 1; fi
+  wait $pid
+}
+
 # wait_for_window PATTERN: sets $found to the first visible window whose
 # caption matches PATTERN (an extended regular expression, as xdotool
 # search takes it, matched without regard to case); fails the test if
