@@ -3,7 +3,7 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test check asan tsan package bench fuzz clean
+.PHONY: all deps configure build run test check asan tsan package screenshot bench fuzz clean
 
 all: build
 
@@ -43,6 +43,10 @@ asan: deps
 package: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target belvorin
 	cd $(BUILD) && cpack -G DEB
+
+# The README's picture of the window, taken under Xvfb.
+screenshot: build
+	@scripts/screenshot $(BUILD)/belvorin docs/belvorin.png
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBELVORIN_BENCH=ON >/dev/null
