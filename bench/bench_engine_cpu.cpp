@@ -2,8 +2,9 @@
 // (the dummy driver, which paces like a device, or the one SDL_AUDIODRIVER
 // names; bench/server_cpu.sh runs it through a PulseAudio server), then
 // through the program's own choice of output (straight to a sound server
-// when one answers): idle with the stream open, one song, two songs at
-// once, and idle from 10 s after a Stop, when the output has closed. Figures are percent of one
+// when one answers): idle with the stream open, one song that is converted
+// to the device's rate, one at the device's rate, both at once, and idle
+// from 10 s after a Stop, when the output has closed. Figures are percent of one
 // core. SDL's own audio thread, measured first with a callback that only
 // writes silence, is part of every figure but the last; the rest is the
 // engine's. The event loop runs throughout, as in the program.
@@ -89,12 +90,17 @@ void MeasureEngine(std::unique_ptr<TAudioOutput> output, const TManualRig& files
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Measure(otherRate == 44100 ? "one song (44.1 kHz 16-bit, converted)" : "one song (48 kHz 16-bit, converted)");
 
+  list.PauseToggle();
   preview.FileName = files.PathOf("device_rate.wav");
   WriteTone(preview.FileName, ToneOf(kSongMs, engine.Format().rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   preview.Open();
   preview.Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Measure("two songs (the second at the device's rate)");
+  Measure("one song at the device's rate (16-bit)");
+
+  list.PauseToggle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Measure("both songs at once");
 
   list.Stop();
   preview.Stop();

@@ -23,7 +23,8 @@ start_private_server() {
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl info >/dev/null
   # An idle null sink starts a new stream late and records short; keep it busy.
-  pacat --playback --raw --latency-msec=20 </dev/zero &
+  # Its subshell must not inherit the trap: ending it would stop the server.
+  (trap - EXIT; exec pacat --playback --raw --latency-msec=20 </dev/zero) &
   pids+=($!)
 }
 
