@@ -206,8 +206,9 @@ void TPulseOutput::Refill() {
   const size_t most = fStaging.size() / fFormat.channels - buffer;
   for (size_t wanted = writable / frameBytes; wanted > 0;) {
     const size_t frames = std::min(wanted, most);
-    std::copy(fStaging.begin() + fStagedAt * fFormat.channels, fStaging.begin() + fStagedEnd * fFormat.channels,
-              fStaging.begin());
+    if (fStagedAt > 0)
+      std::copy(fStaging.begin() + fStagedAt * fFormat.channels, fStaging.begin() + fStagedEnd * fFormat.channels,
+                fStaging.begin());
     fStagedEnd -= fStagedAt;
     fStagedAt = 0;
     for (; fStagedEnd < frames; fStagedEnd += buffer)

@@ -52,6 +52,9 @@ mpris org.mpris.MediaPlayer2.Player.Play >/dev/null
 expect "Play with no songs" Stopped
 sleep 0.5
 click 216 136  # AddAll
+# The click reaches the window through the X server, the calls through the
+# bus: Play is sent once the bus shows the songs there.
+for _ in $(seq 100); do property CanPlay | grep -q 'boolean true' && break; sleep 0.05; done
 mpris org.mpris.MediaPlayer2.Player.Play >/dev/null
 expect Play Playing song0.wav
 mpris org.mpris.MediaPlayer2.Player.Pause >/dev/null
