@@ -10,17 +10,18 @@
 
 namespace {
 constexpr const char* kClientName = "Belvorin";
-constexpr const char* kStreamName = "Belvorin";
 // From a frame's write to its sound, the server's queue and the sink's own
 // buffer together: the server splits it between them (the sink gets what is
 // left after twice a request). 100 ms rides over any stall of a busy
-// desktop, and a Pause or a Stop is still heard within a tenth of a second;
-// its length leaves the gap alone, which is counted in the device's frames.
+// desktop, and with the engine's command margin a Pause or a Stop is heard
+// about 0.13 s after the click; its length leaves the gap alone, which is
+// counted in the device's frames.
 constexpr int kLatencyMs = 100;
 // The server asks for more once this much of the queue has room. Each ask,
 // and the server's release of each block written, wakes libpulse's thread:
-// a quarter of the latency keeps that to some 80 times a second, and the
-// CPU this costs below that of any other part of the program.
+// a quarter of the latency keeps that to some 80 times a second. A longer
+// request wakes it less but renders in bursts longer than the engine's
+// command margin, which a gap's start frame could then fall inside.
 constexpr int kRequestMs = 25;
 // Stand-ins while the server cannot say what its default sink takes.
 constexpr int kFallbackRate = 48000;

@@ -17,6 +17,9 @@ struct pa_stream;
 
 class TPulseOutput : public TAudioOutput {
  public:
+  // What the server, and its log, call our stream.
+  static constexpr const char* kStreamName = "Belvorin";
+
   TPulseOutput() = default;
   ~TPulseOutput() override;
   TPulseOutput(const TPulseOutput&) = delete;

@@ -15,6 +15,7 @@
 //                                  the server wrote to its log LOG (started
 //                                  with --log-level=debug --log-time=1)
 #include "audio/audio_engine.h"
+#include "audio/pulse_output.h"
 #include "audio/system_output.h"
 #include "checked_gap_clock.h"
 #include "media/media_player.h"
@@ -45,7 +46,6 @@ constexpr int kToneMs = 150;
 // What the player's stream is called in the server's log: SDL's stream, as
 // named here, or the program's own.
 constexpr const char* kStreamName = "gap_player tones";
-constexpr const char* kDirectStreamName = "Belvorin";
 // The output's pace is taken from this long after its first callback.
 constexpr double kSettleSeconds = 2;
 // A tone starts within this of where the tone before it puts it: under half
@@ -55,8 +55,9 @@ constexpr double kMatchWithinMs = 50;
 // above 16-bit rounding, below what a tone moved by one frame differs by.
 constexpr double kWholeTolerance = 0.01;
 // A frame played reaches the server's sink within this: the engine's command
-// margin, SDL's buffer and the 40 ms the server keeps queued of the stream.
-constexpr double kHeardWithinMs = 100;
+// margin and the stream's latency (SDL's 40 ms queue and buffer, or the
+// direct stream's 100 ms and the half buffer it stages).
+constexpr double kHeardWithinMs = 200;
 
 double NowMs() { return std::chrono::duration<double, std::milli>(TClock::now().time_since_epoch()).count(); }
 QString Ms(double ms) { return QString::number(ms, 'f', 3); }
@@ -85,7 +86,7 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   engine.Start();
   const bool direct = static_cast<const TSystemOutput&>(callbacks.Inner()).IsDirect();
   std::fprintf(stderr, "gap_player: playing %s\n", direct ? "straight to the server" : "through SDL");
-  out << "stream " << (direct ? kDirectStreamName : kStreamName) << "\n";
+  out << "stream " << (direct ? TPulseOutput::kStreamName : kStreamName) << "\n";
   // The server logs the stream's creation while the output opens.
   out << "open " << Ms(NowMs()) << " " << Ms(NowMs() - openingMs) << "\n";
   const TDeviceFormat format = engine.Format();
