@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
@@ -20,7 +21,9 @@ namespace {
 // rendered count would decide some commands' frame instead of the clock.
 constexpr int kCommandMarginMs = 8;
 constexpr int kCommandMarginBuffers = 2;
-// Decoded by a play itself, so the voice can start before the feeder wakes.
+// Decoded by a play itself, so the voice can start before the feeder wakes;
+// at least as much as the output renders again when the play starts behind
+// what it has rendered.
 constexpr int kPrefillMs = 100;
 // The feeder tops rings up this often; a ring holds five times as much.
 constexpr auto kFeedInterval = std::chrono::milliseconds(100);
@@ -106,8 +109,11 @@ void TAudioEngine::Start() {
   if (fStarted) return;
   fFormat = fOutput->Open(*this);
   fBusyAtFrame = fRenderedFrames.load(std::memory_order_relaxed);
+  // Behind the steady pace, for an output that can replace what it holds.
   fCommandMarginFrames =
-      fPaced ? kCommandMarginBuffers * fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 : 0;
+      fPaced ? kCommandMarginBuffers * fFormat.bufferFrames + fFormat.rate * kCommandMarginMs / 1000 -
+                   fFormat.rewritableFrames
+             : 0;
   fMixer = std::make_unique<TMixer>(fFormat.channels);
   if (fPaced) fLeadInEndFrame = fRenderedFrames.load(std::memory_order_relaxed) + int64_t{fFormat.rate} * kLeadInMs / 1000;
   if (fPaced) fTimeline = std::make_unique<TDeviceTimeline>(fFormat.rate, fFormat.bufferFrames);
@@ -121,23 +127,33 @@ void TAudioEngine::Start() {
 
 int64_t TAudioEngine::StarvedFrames() const { return fStarvedFrames.load(std::memory_order_relaxed); }
 
+int64_t TAudioEngine::SteadyFrame(int64_t rendered) const {
+  const auto estimate = fTimeline->FrameAt(TClock::now());
+  // A callback may be filling the buffer after the last one counted.
+  return estimate ? std::llround(*estimate) : rendered + fFormat.bufferFrames;
+}
+
+int64_t TAudioEngine::EarliestChangeable(int64_t rendered) const {
+  // An output that can replace frames it holds takes commands behind what
+  // it has rendered, as far as it can still replace them.
+  return fFormat.rewritableFrames > 0 ? rendered - fFormat.rewriteReachFrames : rendered + fFormat.bufferFrames;
+}
+
 int64_t TAudioEngine::UntouchedFrame() const {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
+  if (!fPaced) return rendered;
+  // Frames the output can still replace have not been heard in any part.
+  if (fFormat.rewritableFrames > 0)
+    return std::max(SteadyFrame(rendered) - fFormat.rewritableFrames, EarliestChangeable(rendered));
   // A callback may be filling the buffer after the last one counted.
-  return fPaced ? rendered + fFormat.bufferFrames : rendered;
+  return rendered + fFormat.bufferFrames;
 }
 
 int64_t TAudioEngine::CommandFrame() {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   int64_t frame = rendered;
-  if (fPaced) {
-    // A callback may be filling the buffer after the last one counted.
-    const int64_t untouched = rendered + fFormat.bufferFrames;
-    const auto estimate = fTimeline->FrameAt(TClock::now());
-    frame = estimate ? std::max<int64_t>(std::llround(*estimate) + fCommandMarginFrames, untouched)
-                     : untouched + fCommandMarginFrames;
-    frame = std::max(frame, fLeadInEndFrame);
-  }
+  if (fPaced)
+    frame = std::max({SteadyFrame(rendered) + fCommandMarginFrames, EarliestChangeable(rendered), fLeadInEndFrame});
   int64_t last = fLastCommandFrame.load(std::memory_order_relaxed);
   while (last < frame && !fLastCommandFrame.compare_exchange_weak(last, frame, std::memory_order_relaxed)) {}
   return std::max(last, frame);
@@ -155,7 +171,8 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
   {
     std::lock_guard feedLock(fFeedMutex);
     voice = std::make_shared<TVoice>(std::move(file), fileFrame, fFormat, startFrame);
-    if (!voice->Feed(fFormat.rate * kPrefillMs / 1000)) fFeeding.push_back(voice);
+    const int prefill = std::max(fFormat.rate * kPrefillMs / 1000, fFormat.rewriteReachFrames + fFormat.bufferFrames);
+    if (!voice->Feed(prefill)) fFeeding.push_back(voice);
   }
   {
     std::lock_guard lock(fMutex);
@@ -169,13 +186,22 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     throw std::runtime_error("Too many sounds at once: the mixer has " + std::to_string(TMixer::kSlots) + " voices");
   }
   fFeedWake.notify_one();
+  RenderAgainFrom(startFrame);
   return voice;
 }
 
 void TAudioEngine::StopVoice(TVoice& voice, int64_t frame) {
   voice.StopAt(frame);
-  std::lock_guard feedLock(fFeedMutex);
-  voice.StopFeeding();
+  {
+    std::lock_guard feedLock(fFeedMutex);
+    voice.StopFeeding();
+  }
+  RenderAgainFrom(voice.StopFrame());
+}
+
+void TAudioEngine::RenderAgainFrom(int64_t frame) {
+  if (fFormat.rewritableFrames > 0 && frame < fRenderedFrames.load(std::memory_order_acquire))
+    fOutput->RenderAgainFrom(frame);
 }
 
 TAudioEngine::TWatchId TAudioEngine::WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd) {
@@ -262,10 +288,28 @@ int64_t TAudioEngine::PlayFrame() {
   return scheduled && *scheduled >= now ? *scheduled : now;
 }
 
-void TAudioEngine::Render(float* out, int frames) noexcept {
-  const int64_t first = fRenderedFrames.load(std::memory_order_relaxed);
-  if (fTimeline) fTimeline->OnCallback(first, TClock::now());
-  if (const int64_t starved = fMixer->Render(out, first, frames))
+void TAudioEngine::Render(float* out, int frames, TClock::time_point due) noexcept {
+  if (fTimeline) fTimeline->OnCallback(fRenderedFrames.load(std::memory_order_relaxed), due);
+  Mix(out, fRenderedFrames.load(std::memory_order_relaxed), frames);
+}
+
+int64_t TAudioEngine::RewindTo(int64_t frame, int64_t most) noexcept {
+  const int64_t rendered = fRenderedFrames.load(std::memory_order_relaxed);
+  const int64_t to = std::max(frame, rendered - most);
+  if (to >= rendered) return 0;
+  fRenderedFrames.store(to, std::memory_order_release);
+  return rendered - to;
+}
+
+void TAudioEngine::RenderAgain(float* out, int frames) noexcept {
+  Mix(out, fRenderedFrames.load(std::memory_order_relaxed), frames);
+}
+
+void TAudioEngine::Mix(float* out, int64_t first, int frames) noexcept {
+  // A voice done with stays in the mixer while a rewind may still need it.
+  const int64_t renderedAgainFrom =
+      fFormat.rewritableFrames > 0 ? CommandFrame() : std::numeric_limits<int64_t>::max();
+  if (const int64_t starved = fMixer->Render(out, first, frames, renderedAgainFrom))
     fStarvedFrames.fetch_add(starved, std::memory_order_relaxed);
   fRenderedFrames.store(first + frames, std::memory_order_release);
 }

@@ -3,7 +3,8 @@
 //
 // Every command acts at a device frame: CommandFrame() is the first frame
 // that a command given now can still change, a constant distance ahead of
-// what is rendered. A voice started now begins there, a voice stopped now
+// what is rendered (or behind it, with an output that can replace frames it
+// holds: it renders them again). A voice started now begins there, a voice stopped now
 // falls silent there, and the end of a song is reported when command time
 // reaches its last frame. Since the same distance applies to both sides,
 // the time a program waits between an end report and its next play is the
@@ -61,8 +62,9 @@ class TAudioEngine : private TOutputClient {
   // All three need a started engine.
   int64_t CommandFrame();
   int64_t HeardFrame() const;
-  // The first frame that no callback has rendered or may be rendering now:
-  // a voice that starts there or later has not been heard in any part.
+  // The first frame that no callback has rendered or may be rendering now,
+  // or that the output can still replace: a voice that starts there or
+  // later has not been heard in any part.
   int64_t UntouchedFrame() const;
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
@@ -110,10 +112,19 @@ class TAudioEngine : private TOutputClient {
     std::function<void()> onEnd;
   };
 
-  void Render(float* out, int frames) noexcept override;
+  void Render(float* out, int frames, TClock::time_point due) noexcept override;
+  int64_t RewindTo(int64_t frame, int64_t most) noexcept override;
+  void RenderAgain(float* out, int frames) noexcept override;
+  void Mix(float* out, int64_t first, int frames) noexcept;
+  // Has the output render again what a command at `frame` changed.
+  void RenderAgainFrom(int64_t frame);
   void FeedVoices() override;
   void PostDueEnds() override;
 
+  // The frame a steady device would render now; the first a command can
+  // change, whatever the timeline says.
+  int64_t SteadyFrame(int64_t rendered) const;
+  int64_t EarliestChangeable(int64_t rendered) const;
   bool IsDue(const TVoice& voice, int64_t commandFrame) const;
   int64_t ReportLeadFrames() const;
   void FeedLocked();

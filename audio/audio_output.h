@@ -1,20 +1,41 @@
 #pragma once
-// The engine's sound output: where mixed frames go. SDL2 in the program, a
-// manually advanced output in tests. Frames are interleaved 32-bit floats.
+// The engine's sound output: where mixed frames go. The sound server or
+// SDL2 in the program, a manually advanced output in tests. Frames are
+// interleaved 32-bit floats.
+#include <chrono>
+#include <cstdint>
 
 struct TDeviceFormat {
   int rate = 48000;
   int channels = 2;
   int bufferFrames = 480;  // frames the output asks for in one render call
   int latencyFrames = 0;   // frames between leaving the mixer and being heard
+  // How far behind the frame a steady device would render now the output
+  // can still replace the frames it holds (0: it cannot), and how far behind
+  // the last frame rendered that reaches at most.
+  int rewritableFrames = 0;
+  int rewriteReachFrames = 0;
 };
 
 // What an output drives. Render runs on the output's own thread (the audio
 // thread): it must not block, allocate, log or touch a file.
 class TOutputClient {
  public:
+  using TClock = std::chrono::steady_clock;
+
   virtual ~TOutputClient() = default;
-  virtual void Render(float* out, int frames) noexcept = 0;
+  // Renders the next `frames` frames. `due` is when a device that renders
+  // at a steady pace would ask for them: now, for a device whose callbacks
+  // keep that pace; later, for frames rendered ahead of it.
+  virtual void Render(float* out, int frames, TClock::time_point due) noexcept = 0;
+  void Render(float* out, int frames) noexcept { Render(out, frames, TClock::now()); }
+  // For an output with rewritable frames, holding its own lock: the next
+  // Render, or RenderAgain, starts at `frame` instead of going on, or at
+  // most `most` frames back. Returns how many frames that steps back (none
+  // when `frame` is not behind).
+  virtual int64_t RewindTo(int64_t frame, int64_t most) noexcept = 0;
+  // Renders frames again after a rewind: Render without a pace.
+  virtual void RenderAgain(float* out, int frames) noexcept = 0;
   // Only unpaced outputs call these, in the advancing thread, around each
   // buffer: decode ahead, then deliver the ends that have become due.
   virtual void FeedVoices() = 0;
@@ -38,4 +59,8 @@ class TAudioOutput {
   // A paced output consumes frames in real time on its own thread; an
   // unpaced one only when advanced.
   virtual bool IsPaced() const = 0;
+  // An output with rewritable frames replaces those it holds from `frame`
+  // on with the client's rendering of them, rewinding it there; any thread.
+  // Others never hold a frame a command can still change, and do nothing.
+  virtual void RenderAgainFrom(int64_t frame) = 0;
 };

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-TFrameRing::TFrameRing(int capacityFrames, int channels)
-    : fCapacity(capacityFrames), fChannels(channels), fSamples(static_cast<size_t>(capacityFrames) * channels) {}
+TFrameRing::TFrameRing(int capacityFrames, int channels, int keptFrames)
+    : fCapacity(capacityFrames + keptFrames),
+      fChannels(channels),
+      fKept(keptFrames),
+      fSamples(static_cast<size_t>(fCapacity) * channels) {}
 
 int TFrameRing::FreeFrames() const {
-  return fCapacity - static_cast<int>(fHead.load(std::memory_order_relaxed) - fTail.load(std::memory_order_acquire));
+  return fCapacity - static_cast<int>(fHead.load(std::memory_order_relaxed) - fFreedUpTo.load(std::memory_order_acquire));
 }
 
 int TFrameRing::Write(const float* frames, int count) {
@@ -29,6 +32,22 @@ int TFrameRing::FilledFrames() const {
 
 int TFrameRing::Skip(int count) noexcept {
   count = std::min(count, FilledFrames());
-  fTail.store(fTail.load(std::memory_order_relaxed) + count, std::memory_order_release);
+  Advanced(fTail.load(std::memory_order_relaxed) + count);
   return count;
+}
+
+int TFrameRing::Rewind(int count) noexcept {
+  const uint64_t tail = fTail.load(std::memory_order_relaxed);
+  // Only frames the producer cannot have written over since they were read.
+  const uint64_t earliest = fFurthestTail > static_cast<uint64_t>(fKept) ? fFurthestTail - fKept : 0;
+  count = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(count, 0)), tail - std::min(tail, earliest)));
+  fTail.store(tail - static_cast<uint64_t>(count), std::memory_order_release);
+  return count;
+}
+
+void TFrameRing::Advanced(uint64_t tail) noexcept {
+  fTail.store(tail, std::memory_order_release);
+  if (tail <= fFurthestTail) return;
+  fFurthestTail = tail;
+  if (tail > static_cast<uint64_t>(fKept)) fFreedUpTo.store(tail - fKept, std::memory_order_release);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // A single-producer single-consumer ring of interleaved float frames.
 //
-//   [ tail ............ head )   frames written, not yet read
-//   ^ consumer reads here   ^ producer writes here
+//   [ kept ...... tail ............ head )
+//                ^ consumer reads here  ^ producer writes here
 //
 // The producer (the feeding thread) owns `head` and the free part; the
 // consumer (the audio thread) owns `tail` and the filled part. Each side
 // publishes its counter with release and reads the other's with acquire, so
-// neither ever waits.
+// neither ever waits. The last `keptFrames` frames read stay in the ring, so
+// the consumer can step back over them and read them again.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,8 @@
 
 class TFrameRing {
  public:
-  TFrameRing(int capacityFrames, int channels);
+  // `capacityFrames` beyond the frames kept behind the reader.
+  TFrameRing(int capacityFrames, int channels, int keptFrames = 0);
 
   // Producer side.
   int FreeFrames() const;
@@ -40,7 +42,7 @@ class TFrameRing {
       }
       done += run;
     }
-    fTail.store(tail + count, std::memory_order_release);
+    Advanced(tail + count);
     return count;
   }
   int MixInto(float* out, int count) noexcept {
@@ -48,11 +50,21 @@ class TFrameRing {
   }
   // Drops up to `count` frames; returns how many.
   int Skip(int count) noexcept;
+  // Steps back over up to `count` frames read before, as far as the ring
+  // keeps them; returns how many.
+  int Rewind(int count) noexcept;
 
  private:
+  // The reader has moved on to `tail`; what lies more than the kept frames
+  // behind the furthest it has been is free again.
+  void Advanced(uint64_t tail) noexcept;
+
   const int fCapacity;
   const int fChannels;
+  const int fKept;
   std::vector<float> fSamples;
   std::atomic<uint64_t> fHead{0};
   std::atomic<uint64_t> fTail{0};
+  uint64_t fFurthestTail = 0;            // consumer side
+  std::atomic<uint64_t> fFreedUpTo{0};  // published by the consumer
 };

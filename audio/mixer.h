@@ -19,10 +19,11 @@ class TMixer {
   // False when every slot is taken.
   bool Add(TVoice* voice);
   // Audio thread: overwrites `out` with the mix of device frames
-  // [first, first + frames); marks finished voices released. Returns the
-  // frames voices should have played in it and had not decoded in time
-  // (each voice's count; silence took their place).
-  int64_t Render(float* out, int64_t first, int frames) noexcept;
+  // [first, first + frames); marks released the voices that are done and
+  // fall silent before `renderedAgainFrom`, the earliest frame that may be
+  // rendered again. Returns the frames voices should have played in it and
+  // had not decoded in time (each voice's count; silence took their place).
+  int64_t Render(float* out, int64_t first, int frames, int64_t renderedAgainFrom) noexcept;
 
  private:
   const int fChannels;

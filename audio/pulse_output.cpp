@@ -5,24 +5,23 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
 namespace {
 constexpr const char* kClientName = "Belvorin";
 // From a frame's write to its sound, the server's queue and the sink's own
-// buffer together: the server splits it between them (the sink gets what is
-// left after twice a request). 100 ms rides over any stall of a busy
-// desktop, and with the engine's command margin a Pause or a Stop is heard
-// about 0.13 s after the click; its length leaves the gap alone, which is
-// counted in the device's frames.
-constexpr int kLatencyMs = 100;
-// The server asks for more once this much of the queue has room. Each ask,
-// and the server's release of each block written, wakes libpulse's thread:
-// a quarter of the latency keeps that to some 80 times a second. A longer
-// request wakes it less but renders in bursts longer than the engine's
-// command margin, which a gap's start frame could then fall inside.
-constexpr int kRequestMs = 25;
+// buffer together: the server gives the sink what is left after twice a
+// request, halved, and queues the rest.
+constexpr int kLatencyMs = 250;
+// The server asks for more once this much of its queue has room. Each ask,
+// and the server's release of each block written, wakes libpulse's thread,
+// which costs far more than rendering the frames: asking for a tenth of a
+// second at a time keeps that to some 20 times a second. The queue left
+// when it asks (125 ms) rides over any stall of a busy desktop, and a
+// command does not wait for it: the frames it changes are written again.
+constexpr int kRequestMs = 100;
 // Stand-ins while the server cannot say what its default sink takes.
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
@@ -142,21 +141,32 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   });
   if (pa_stream_get_state(fStream) != PA_STREAM_READY) ThrowFailure("the PulseAudio server refuses the stream");
 
-  // What leaves the mixer is heard once the server's queue, the sink's own
-  // buffer and, on average, half a staged buffer have gone ahead of it.
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(fStream);
-  const int queued = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
+  fQueueFrames = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
+  const int request = granted ? static_cast<int>(granted->minreq / frameBytes) : 0;
+  fCushionFrames = std::max(0, fQueueFrames - request);
   query.Await(pa_stream_update_timing_info(
       fStream, [](pa_stream*, int, void* data) { static_cast<TSinkQuery*>(data)->Answered(); }, &query));
   const pa_timing_info* timing = pa_stream_get_timing_info(fStream);
   const int sinkBuffered =
       timing ? static_cast<int>(pa_usec_to_bytes(timing->configured_sink_usec, &streamFormat) / frameBytes) : 0;
-  fFormat.latencyFrames = queued + sinkBuffered + fFormat.bufferFrames / 2;
-  // Room for the whole queue the server keeps, and the buffer that goes
-  // beyond what it asked for.
-  const size_t queuedFrames = std::max<size_t>(static_cast<size_t>(queued), static_cast<size_t>(fFormat.bufferFrames));
-  fStaging.assign((queuedFrames + 2 * static_cast<size_t>(fFormat.bufferFrames)) * fFormat.channels, 0.0f);
+  // Frames are rendered on the pace of a device that asks for each when the
+  // server's queue holds the cushion before it (Refill times them so), and
+  // heard once the cushion and the sink's buffer have gone ahead of them.
+  fFormat.latencyFrames = fCushionFrames + sinkBuffered;
+  // A command may change frames the server will not take out of its queue
+  // before the sink's buffer has gone by once more; those still in the
+  // sink's buffer the server would have to take back from it.
+  fFormat.rewritableFrames = std::max(0, fCushionFrames - sinkBuffered);
+  // Behind the last frame rendered: a whole request and a staged buffer
+  // more, and the jitter of the server's asks.
+  fFormat.rewriteReachFrames = fFormat.rewritableFrames + request + 4 * fFormat.bufferFrames;
+  // Room for the whole queue the server keeps or all that may be written
+  // again, and the buffer that goes beyond.
+  const size_t most = static_cast<size_t>(std::max({fQueueFrames, fFormat.rewriteReachFrames, fFormat.bufferFrames}));
+  fStaging.assign((most + 2 * static_cast<size_t>(fFormat.bufferFrames)) * fFormat.channels, 0.0f);
   fStagedAt = fStagedEnd = 0;
+  fWrittenFrames = 0;
   pa_threaded_mainloop_unlock(fLoop);
   return fFormat;
 }
@@ -199,6 +209,16 @@ void TPulseOutput::Refill() {
   const size_t buffer = static_cast<size_t>(fFormat.bufferFrames);
   size_t writable = pa_stream_writable_size(fStream);
   if (writable == static_cast<size_t>(-1)) return;
+  // A frame is due, for the engine's timeline, when a device that renders
+  // steadily would ask for it: the cushion before the server takes it, once
+  // what the server holds now has gone ahead of it.
+  const auto now = TOutputClient::TClock::now();
+  int64_t queued = std::max<int64_t>(0, fQueueFrames - static_cast<int64_t>(writable / frameBytes));
+  const auto dueAt = [&](size_t staged) {
+    const int64_t ahead = queued + static_cast<int64_t>(staged) - fCushionFrames;
+    return now + std::chrono::duration_cast<TOutputClient::TClock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(ahead) / fFormat.rate));
+  };
   // The server's queue is kept full to the frame, whatever buffer sizes it
   // granted (a PULSE_LATENCY_MSEC overrides ours): the engine renders whole
   // buffers, and what the stream did not take waits for its next request.
@@ -213,12 +233,42 @@ void TPulseOutput::Refill() {
     fStagedEnd -= fStagedAt;
     fStagedAt = 0;
     for (; fStagedEnd < frames; fStagedEnd += buffer)
-      fClient->Render(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
+      fClient->Render(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames, dueAt(fStagedEnd));
     // libpulse copies the frames into a block of its own pool.
     if (pa_stream_write(fStream, fStaging.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    fWrittenFrames += static_cast<int64_t>(frames);
+    queued += static_cast<int64_t>(frames);
     fStagedAt = frames;
     wanted -= frames;
   }
+}
+
+void TPulseOutput::RenderAgainFrom(int64_t frame) {
+  if (!fLoop) return;
+  pa_threaded_mainloop_lock(fLoop);
+  if (fRendering) {
+    const size_t buffer = static_cast<size_t>(fFormat.bufferFrames);
+    const size_t staged = fStagedEnd - fStagedAt;
+    const size_t most = std::min(fStaging.size() / fFormat.channels - buffer, static_cast<size_t>(fWrittenFrames)) + staged;
+    const auto back = static_cast<size_t>(fClient->RewindTo(frame, static_cast<int64_t>(most)));
+    if (back <= staged) {
+      fStagedEnd -= back;
+    } else {
+      // Frames the server holds: written again over the old ones, at their
+      // place in the stream. A seek from the start leaves the server to ask
+      // for what it counted as written twice; a relative one would leave its
+      // queue that much shorter for good.
+      const size_t again = back - staged;
+      fStagedAt = fStagedEnd = 0;
+      for (; fStagedEnd < again; fStagedEnd += buffer)
+        fClient->RenderAgain(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
+      const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
+      const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
+      pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
+      fStagedAt = again;
+    }
+  }
+  pa_threaded_mainloop_unlock(fLoop);
 }
 
 void TPulseOutput::OnContextState(pa_context*, void* self) {

@@ -3,7 +3,9 @@
 // float stream at the default sink's rate and channels. The server's
 // requests for frames come on libpulse's own thread, which renders whole
 // buffers into a staging buffer and answers each request to the frame, so
-// the program's only audio thread is the client library's.
+// the program's only audio thread is the client library's. The server asks
+// seldom, for long stretches, and the frames it holds that it has not
+// played are rendered again when a command changes them.
 #include "audio/audio_output.h"
 
 #include <atomic>
@@ -31,6 +33,7 @@ class TPulseOutput : public TAudioOutput {
   void Start() override;
   void Close() override;
   bool IsPaced() const override { return true; }
+  void RenderAgainFrom(int64_t frame) override;
 
   // Times the server found the stream empty when it had to play, since the
   // program started: each is a dropout the listener heard.
@@ -55,7 +58,10 @@ class TPulseOutput : public TAudioOutput {
   pa_context* fContext = nullptr;
   pa_stream* fStream = nullptr;
   TDeviceFormat fFormat;
+  int fQueueFrames = 0;    // the server's queue, as granted
+  int fCushionFrames = 0;  // what it holds when it asks for more
   bool fRendering = false;  // from Start on: before it the engine is not ready
+  int64_t fWrittenFrames = 0;  // since the stream opened: its write index
   // One rendered buffer, made at Open; frames [fStagedAt, fStagedEnd) are
   // still to be written. libpulse's thread only, once open.
   std::vector<float> fStaging;

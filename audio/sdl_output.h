@@ -20,6 +20,7 @@ class TSdlOutput : public TAudioOutput {
   void Start() override;
   void Close() override;
   bool IsPaced() const override { return true; }
+  void RenderAgainFrom(int64_t) override {}
 
  private:
   static void Callback(void* self, uint8_t* stream, int bytes);

@@ -27,7 +27,7 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fDevice(device),
       fFadeFrames(std::max(1, device.rate * kFadeMs / 1000)),
       fFadesIn(fOriginFileFrame > 0),
-      fRing(device.rate * kRingMs / 1000, device.channels),
+      fRing(device.rate * kRingMs / 1000, device.channels, device.rewriteReachFrames + device.bufferFrames),
       fFile(std::move(file)),
       fChannelMap(fFile->Channels(), device.channels),
       fRateConverter(fFile->Rate(), device.rate, device.channels),
@@ -73,18 +73,31 @@ bool TVoice::Feed(int wantedFrames) {
 
 void TVoice::StopFeeding() { fFile.reset(); }
 
+int64_t TVoice::SilentFrom() const {
+  return SilentFrom(fStop.load(std::memory_order_acquire), fEnd.load(std::memory_order_acquire));
+}
+
+int64_t TVoice::SilentFrom(int64_t stop, int64_t end) const {
+  const bool fadesOut = stop > fStart && stop < end;  // cut short once it sounded
+  return fadesOut ? std::min(stop + fFadeFrames, end) : std::min(stop, end);
+}
+
 bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) noexcept {
   const int64_t stop = fStop.load(std::memory_order_acquire);
   const int64_t end = fEnd.load(std::memory_order_acquire);
-  const bool fadesOut = stop > fStart && stop < end;  // cut short once it sounded
-  const int64_t until = fadesOut ? std::min(stop + fFadeFrames, end) : std::min(stop, end);
+  const bool fadesOut = stop > fStart && stop < end;
+  const int64_t until = SilentFrom(stop, end);
   if (first >= until) return true;
   const int64_t from = std::max(first, fStart);
   const int64_t to = std::min(first + frames, until);
   if (from >= to) return false;
+  const int64_t due = from - fStart;
+  // The output renders these frames again (a command changed them after
+  // they were rendered): the ring still holds them.
+  if (fConsumed > due)
+    fConsumed -= fRing.Rewind(static_cast<int>(std::min<int64_t>(fConsumed - due, std::numeric_limits<int>::max())));
   // Frames that should already have sounded (a late start, a slow feeder)
   // are dropped, so the voice keeps to its timeline.
-  const int64_t due = from - fStart;
   if (fConsumed < due) fConsumed += fRing.Skip(static_cast<int>(std::min<int64_t>(due - fConsumed, std::numeric_limits<int>::max())));
   const int count = static_cast<int>(to - from);
   if (fConsumed != due) {

@@ -39,8 +39,13 @@ class TVoice {
 
   // Audio thread: adds the frames that fall in [first, first + frames) to
   // `out`, and to `starved` those it should have played and had not been
-  // decoded in time. Returns true once the voice has nothing more to play.
+  // decoded in time. Returns true once the voice has nothing more to play
+  // from `first` on. Frames mixed before may be mixed again, as far back as
+  // the device's rewritable frames reach.
   bool MixInto(float* out, int64_t first, int frames, int64_t& starved) noexcept;
+  // The device frame from which the voice adds nothing, as its stop and its
+  // end stand now.
+  int64_t SilentFrom() const;
 
   int64_t StartFrame() const { return fStart; }
   // The voice falls silent from this device frame on (never before its start).
@@ -60,6 +65,7 @@ class TVoice {
 
  private:
   static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+  int64_t SilentFrom(int64_t stop, int64_t end) const;
 
   // Fixed at construction.
   const int64_t fStart;

@@ -1,13 +1,13 @@
-// The processor time the whole program spends while songs play through SDL
-// (the dummy driver, which paces like a device, or the one SDL_AUDIODRIVER
-// names; bench/server_cpu.sh runs it through a PulseAudio server), then
-// through the program's own choice of output (straight to a sound server
-// when one answers): idle with the stream open, one song that is converted
-// to the device's rate, one at the device's rate, both at once, and idle
-// from 10 s after a Stop, when the output has closed. Figures are percent of one
-// core. SDL's own audio thread, measured first with a callback that only
-// writes silence, is part of every figure but the last; the rest is the
-// engine's. The event loop runs throughout, as in the program.
+// The processor time the whole program spends while songs play through the
+// program's own choice of output (straight to a sound server when one
+// answers; bench/server_cpu.sh runs it against a PulseAudio server), then
+// through SDL (the dummy driver, which paces like a device, or the one
+// SDL_AUDIODRIVER names): idle with the stream open, one song that is
+// converted to the device's rate, one at the device's rate, both at once,
+// and idle from 10 s after a Stop, when the output has closed. Figures are
+// percent of one core. SDL's own audio thread, measured with a callback that
+// only writes silence, is part of every SDL figure but the last; the rest is
+// the engine's. The event loop runs throughout, as in the program.
 #include "audio/sdl_output.h"
 #include "audio/system_output.h"
 #include "support/sound_fixtures.h"
@@ -115,16 +115,20 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   QCoreApplication app(argc, argv);
   TManualRig files;  // only for its folder
+  // The program's own choice first, which speaks to a sound server directly
+  // when one answers: SDL's output, measured after it, asks the server for
+  // a queue of its own through the environment, which every later stream
+  // of the process would take.
+  std::printf("CPU of the program's own output\n");
+  {
+    auto system = std::make_unique<TSystemOutput>();
+    const TSystemOutput& chosen = *system;
+    MeasureEngine(std::move(system), files,
+                  [&chosen] { return chosen.IsDirect() ? "straight to the sound server" : "through SDL"; });
+  }
+
   std::printf("CPU while playing through SDL's %s driver\n", qgetenv("SDL_AUDIODRIVER").constData());
   MeasureBareSdl();
   MeasureEngine(std::make_unique<TSdlOutput>(), files, [] { return "through SDL"; });
-
-  // The program's own choice, which speaks to a sound server directly when
-  // one answers.
-  std::printf("CPU of the program's own output\n");
-  auto system = std::make_unique<TSystemOutput>();
-  const TSystemOutput& chosen = *system;
-  MeasureEngine(std::move(system), files,
-                [&chosen] { return chosen.IsDirect() ? "straight to the sound server" : "through SDL"; });
   return 0;
 }

@@ -18,10 +18,12 @@ constexpr int kSinkRate = 48000;
 // Counts the render calls an output makes, and nothing else.
 class TCountingClient : public TOutputClient {
  public:
-  void Render(float* out, int frames) noexcept override {
+  void Render(float* out, int frames, TClock::time_point) noexcept override {
     std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f);
     fCalls.fetch_add(1, std::memory_order_relaxed);
   }
+  int64_t RewindTo(int64_t, int64_t) noexcept override { return 0; }
+  void RenderAgain(float* out, int frames) noexcept override { std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f); }
   void FeedVoices() override {}
   void PostDueEnds() override {}
   int Calls() const { return fCalls.load(std::memory_order_relaxed); }
@@ -81,10 +83,11 @@ class TestEnginePulse : public QObject {
     }
   }
 
-  // The stream keeps the queue it asked for, from write to sound about a
-  // tenth of a second, though the program also holds an SDL output: the
-  // variable that SDL's stream is given would replace the direct stream's
-  // buffer sizes (40 ms, and a request every 10 ms).
+  // The stream keeps the queue it asked for, though the program also holds
+  // an SDL output: the variable that SDL's stream is given would replace the
+  // direct stream's buffer sizes (40 ms, and a request every 10 ms). From
+  // the steady pace to the sound, the queue's cushion and the sink's buffer
+  // (125 and 25 ms), of which a command can still change 100 ms.
   void keepsItsOwnQueueBesideSdl() {
     qunsetenv("PULSE_LATENCY_MSEC");
     TSystemOutput system;
@@ -93,7 +96,9 @@ class TestEnginePulse : public QObject {
     TCountingClient client;
     const TDeviceFormat format = output.Open(client);
     const double latencyMs = 1000.0 * format.latencyFrames / format.rate;
-    QVERIFY2(latencyMs >= 95 && latencyMs <= 115, qPrintable(QString::number(latencyMs)));
+    QVERIFY2(latencyMs >= 140 && latencyMs <= 160, qPrintable(QString::number(latencyMs)));
+    const double rewritableMs = 1000.0 * format.rewritableFrames / format.rate;
+    QVERIFY2(rewritableMs >= 90 && rewritableMs <= 110, qPrintable(QString::number(rewritableMs)));
     output.Close();
   }
 

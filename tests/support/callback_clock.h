@@ -33,6 +33,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   void Close() override { fInner->Close(); }
   const TAudioOutput& Inner() const { return *fInner; }
   bool IsPaced() const override { return true; }
+  void RenderAgainFrom(int64_t frame) override { fInner->RenderAgainFrom(frame); }
 
   // The steady-clock time, in seconds, at which device frame `frame` sounds:
   // a straight line through the callbacks around it, so that one callback's
@@ -110,15 +111,24 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
     int64_t frame;
     double seconds;
   };
-  void Render(float* out, int frames) noexcept override {
+  void Render(float* out, int frames, TClock::time_point due) noexcept override {
     const size_t k = fCount.load(std::memory_order_relaxed);
     if (k < kMaxCallbacks) {
-      fStarts[k] = {fFrames,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()};
+      fStarts[k] = {fFrames, std::chrono::duration<double>(due.time_since_epoch()).count()};
       fCount.store(k + 1, std::memory_order_release);
     }
     fFrames += frames;
-    fClient->Render(out, frames);
+    fClient->Render(out, frames, due);
+  }
+  // Frames rendered again are counted once.
+  int64_t RewindTo(int64_t frame, int64_t most) noexcept override {
+    const int64_t back = fClient->RewindTo(frame, most);
+    fFrames -= back;
+    return back;
+  }
+  void RenderAgain(float* out, int frames) noexcept override {
+    fFrames += frames;
+    fClient->RenderAgain(out, frames);
   }
   void FeedVoices() override {}
   void PostDueEnds() override {}

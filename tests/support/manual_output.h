@@ -15,6 +15,7 @@ class TManualOutput : public TAudioOutput {
   void Start() override { fStarted = true; }
   void Close() override { fStarted = false; }
   bool IsPaced() const override { return false; }
+  void RenderAgainFrom(int64_t) override {}
 
   // How long a rendered frame takes to be heard, as a device's buffers
   // make it; none unless set before the first play.
