@@ -25,8 +25,9 @@ constexpr int kCommandMarginBuffers = 2;
 // at least as much as the output renders again when the play starts behind
 // what it has rendered.
 constexpr int kPrefillMs = 100;
-// The feeder tops rings up this often; a ring holds five times as much.
-constexpr auto kFeedInterval = std::chrono::milliseconds(100);
+// The feeder tops rings up this often; a ring holds three times as much.
+// Each wake-up costs more than decoding for a while: seldom and long.
+constexpr auto kFeedInterval = std::chrono::milliseconds(250);
 // The notifier looks again this often even with nothing due, to follow the
 // timeline as it settles.
 constexpr auto kNotifierRecheck = std::chrono::milliseconds(250);
@@ -192,16 +193,16 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
 
 void TAudioEngine::StopVoice(TVoice& voice, int64_t frame) {
   voice.StopAt(frame);
-  {
-    std::lock_guard feedLock(fFeedMutex);
-    voice.StopFeeding();
-  }
+  // Before waiting for the feeder: the frames may soon be the server's.
   RenderAgainFrom(voice.StopFrame());
+  std::lock_guard feedLock(fFeedMutex);
+  voice.StopFeeding();
 }
 
 void TAudioEngine::RenderAgainFrom(int64_t frame) {
-  if (fFormat.rewritableFrames > 0 && frame < fRenderedFrames.load(std::memory_order_acquire))
-    fOutput->RenderAgainFrom(frame);
+  // The output tells, under its own lock, whether the frame has been
+  // rendered: a buffer may be being rendered now.
+  if (fFormat.rewritableFrames > 0) fOutput->RenderAgainFrom(frame);
 }
 
 TAudioEngine::TWatchId TAudioEngine::WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd) {
@@ -301,14 +302,18 @@ int64_t TAudioEngine::RewindTo(int64_t frame, int64_t most) noexcept {
   return rendered - to;
 }
 
-void TAudioEngine::RenderAgain(float* out, int frames) noexcept {
+void TAudioEngine::RenderOffPace(float* out, int frames) noexcept {
   Mix(out, fRenderedFrames.load(std::memory_order_relaxed), frames);
 }
 
 void TAudioEngine::Mix(float* out, int64_t first, int frames) noexcept {
-  // A voice done with stays in the mixer while a rewind may still need it.
-  const int64_t renderedAgainFrom =
-      fFormat.rewritableFrames > 0 ? CommandFrame() : std::numeric_limits<int64_t>::max();
+  // A voice done with stays in the mixer while a rewind may still need it:
+  // a rewind starts at most the reach behind the frames rendered then, which
+  // are back within a buffer of the furthest once it is over.
+  fFurthestRendered = std::max(fFurthestRendered, first + frames);
+  const int64_t renderedAgainFrom = fFormat.rewritableFrames > 0
+                                        ? fFurthestRendered - fFormat.rewriteReachFrames - fFormat.bufferFrames
+                                        : std::numeric_limits<int64_t>::max();
   if (const int64_t starved = fMixer->Render(out, first, frames, renderedAgainFrom))
     fStarvedFrames.fetch_add(starved, std::memory_order_relaxed);
   fRenderedFrames.store(first + frames, std::memory_order_release);

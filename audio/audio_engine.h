@@ -114,7 +114,7 @@ class TAudioEngine : private TOutputClient {
 
   void Render(float* out, int frames, TClock::time_point due) noexcept override;
   int64_t RewindTo(int64_t frame, int64_t most) noexcept override;
-  void RenderAgain(float* out, int frames) noexcept override;
+  void RenderOffPace(float* out, int frames) noexcept override;
   void Mix(float* out, int64_t first, int frames) noexcept;
   // Has the output render again what a command at `frame` changed.
   void RenderAgainFrom(int64_t frame);
@@ -153,6 +153,7 @@ class TAudioEngine : private TOutputClient {
   std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
   std::atomic<int64_t> fRenderedFrames{0};
   std::atomic<int64_t> fStarvedFrames{0};
+  int64_t fFurthestRendered = 0;  // the side that renders only
   int64_t fBusyAtFrame = 0;  // a voice's start, or rendered frames when a check last found one (GUI thread)
   std::atomic<int64_t> fLastCommandFrame{0};
   std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop

@@ -30,12 +30,13 @@ class TOutputClient {
   virtual void Render(float* out, int frames, TClock::time_point due) noexcept = 0;
   void Render(float* out, int frames) noexcept { Render(out, frames, TClock::now()); }
   // For an output with rewritable frames, holding its own lock: the next
-  // Render, or RenderAgain, starts at `frame` instead of going on, or at
+  // Render, or RenderOffPace, starts at `frame` instead of going on, or at
   // most `most` frames back. Returns how many frames that steps back (none
   // when `frame` is not behind).
   virtual int64_t RewindTo(int64_t frame, int64_t most) noexcept = 0;
-  // Renders frames again after a rewind: Render without a pace.
-  virtual void RenderAgain(float* out, int frames) noexcept = 0;
+  // Render without telling when: frames rendered again after a rewind, or
+  // ones whose pace the output cannot tell.
+  virtual void RenderOffPace(float* out, int frames) noexcept = 0;
   // Only unpaced outputs call these, in the advancing thread, around each
   // buffer: decode ahead, then deliver the ends that have become due.
   virtual void FeedVoices() = 0;

@@ -159,14 +159,16 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   // sink's buffer the server would have to take back from it.
   fFormat.rewritableFrames = std::max(0, fCushionFrames - sinkBuffered);
   // Behind the last frame rendered: a whole request and a staged buffer
-  // more, and the jitter of the server's asks.
-  fFormat.rewriteReachFrames = fFormat.rewritableFrames + request + 4 * fFormat.bufferFrames;
+  // more, another request that may come while a command is on its way, and
+  // the jitter of the server's asks.
+  fFormat.rewriteReachFrames = fFormat.rewritableFrames + 2 * request + 4 * fFormat.bufferFrames;
   // Room for the whole queue the server keeps or all that may be written
   // again, and the buffer that goes beyond.
   const size_t most = static_cast<size_t>(std::max({fQueueFrames, fFormat.rewriteReachFrames, fFormat.bufferFrames}));
   fStaging.assign((most + 2 * static_cast<size_t>(fFormat.bufferFrames)) * fFormat.channels, 0.0f);
   fStagedAt = fStagedEnd = 0;
   fWrittenFrames = 0;
+  fPaceUnknown = false;
   pa_threaded_mainloop_unlock(fLoop);
   return fFormat;
 }
@@ -211,7 +213,10 @@ void TPulseOutput::Refill() {
   if (writable == static_cast<size_t>(-1)) return;
   // A frame is due, for the engine's timeline, when a device that renders
   // steadily would ask for it: the cushion before the server takes it, once
-  // what the server holds now has gone ahead of it.
+  // what the server holds now has gone ahead of it. What it holds is told by
+  // how much it asks for, which is short of the truth by what was written
+  // again when it asked before the rewrite reached it: the first frames
+  // rendered after a rewrite go without a time.
   const auto now = TOutputClient::TClock::now();
   int64_t queued = std::max<int64_t>(0, fQueueFrames - static_cast<int64_t>(writable / frameBytes));
   const auto dueAt = [&](size_t staged) {
@@ -232,8 +237,13 @@ void TPulseOutput::Refill() {
                 fStaging.begin());
     fStagedEnd -= fStagedAt;
     fStagedAt = 0;
-    for (; fStagedEnd < frames; fStagedEnd += buffer)
-      fClient->Render(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames, dueAt(fStagedEnd));
+    for (; fStagedEnd < frames; fStagedEnd += buffer) {
+      float* out = fStaging.data() + fStagedEnd * fFormat.channels;
+      if (fPaceUnknown)
+        fClient->RenderOffPace(out, fFormat.bufferFrames);
+      else
+        fClient->Render(out, fFormat.bufferFrames, dueAt(fStagedEnd));
+    }
     // libpulse copies the frames into a block of its own pool.
     if (pa_stream_write(fStream, fStaging.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
     fWrittenFrames += static_cast<int64_t>(frames);
@@ -241,6 +251,7 @@ void TPulseOutput::Refill() {
     fStagedAt = frames;
     wanted -= frames;
   }
+  if (writable >= frameBytes) fPaceUnknown = false;
 }
 
 void TPulseOutput::RenderAgainFrom(int64_t frame) {
@@ -249,7 +260,7 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
   if (fRendering) {
     const size_t buffer = static_cast<size_t>(fFormat.bufferFrames);
     const size_t staged = fStagedEnd - fStagedAt;
-    const size_t most = std::min(fStaging.size() / fFormat.channels - buffer, static_cast<size_t>(fWrittenFrames)) + staged;
+    const size_t most = std::min(static_cast<size_t>(fFormat.rewriteReachFrames), static_cast<size_t>(fWrittenFrames) + staged);
     const auto back = static_cast<size_t>(fClient->RewindTo(frame, static_cast<int64_t>(most)));
     if (back <= staged) {
       fStagedEnd -= back;
@@ -261,11 +272,12 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
       const size_t again = back - staged;
       fStagedAt = fStagedEnd = 0;
       for (; fStagedEnd < again; fStagedEnd += buffer)
-        fClient->RenderAgain(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
+        fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
       const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
       const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
       pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
       fStagedAt = again;
+      fPaceUnknown = true;
     }
   }
   pa_threaded_mainloop_unlock(fLoop);

@@ -62,6 +62,7 @@ class TPulseOutput : public TAudioOutput {
   int fCushionFrames = 0;  // what it holds when it asks for more
   bool fRendering = false;  // from Start on: before it the engine is not ready
   int64_t fWrittenFrames = 0;  // since the stream opened: its write index
+  bool fPaceUnknown = false;   // a rewrite went out since the last write
   // One rendered buffer, made at Open; frames [fStagedAt, fStagedEnd) are
   // still to be written. libpulse's thread only, once open.
   std::vector<float> fStaging;

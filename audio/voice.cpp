@@ -6,8 +6,9 @@
 #include <cmath>
 
 namespace {
-// Half a second decoded ahead rides out any stall of the feeding thread.
-constexpr int kRingMs = 500;
+// Three quarters of a second decoded ahead ride out a stall of half a
+// second of the feeding thread, which tops the ring up four times a second.
+constexpr int kRingMs = 750;
 // Frames decoded per read: small enough that a read never holds the feed lock long.
 constexpr int kReadFrames = 2048;
 // Converted frames come in bursts of up to about two reads' worth, and the
@@ -27,7 +28,7 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fDevice(device),
       fFadeFrames(std::max(1, device.rate * kFadeMs / 1000)),
       fFadesIn(fOriginFileFrame > 0),
-      fRing(device.rate * kRingMs / 1000, device.channels, device.rewriteReachFrames + device.bufferFrames),
+      fRing(device.rate * kRingMs / 1000, device.channels, device.rewriteReachFrames + 2 * device.bufferFrames),
       fFile(std::move(file)),
       fChannelMap(fFile->Channels(), device.channels),
       fRateConverter(fFile->Rate(), device.rate, device.channels),

@@ -5,9 +5,8 @@
 # Usage: server_cpu.sh BENCH_BUILD_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/../tests/pulse/private_server.sh"
-start_private_server bench /dev/null
 # The stream that keeps the sink busy is there for recordings; a desktop at
 # rest plays nothing else, and a stream of 20 ms would set the sink's pace.
-kill "${pids[0]}"
-sleep 1
+keep_alive=no
+start_private_server bench /dev/null
 SDL_AUDIODRIVER=pulseaudio "$1/bench/bench_engine_cpu"

@@ -23,7 +23,7 @@ class TCountingClient : public TOutputClient {
     fCalls.fetch_add(1, std::memory_order_relaxed);
   }
   int64_t RewindTo(int64_t, int64_t) noexcept override { return 0; }
-  void RenderAgain(float* out, int frames) noexcept override { std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f); }
+  void RenderOffPace(float* out, int frames) noexcept override { std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f); }
   void FeedVoices() override {}
   void PostDueEnds() override {}
   int Calls() const { return fCalls.load(std::memory_order_relaxed); }

@@ -4,7 +4,8 @@
 #   start_private_server SINK LOG [SINK_ARGUMENTS] [SERVER_OPTIONS]
 #       sets `work` (a scratch folder, removed at exit), starts the server
 #       with the sink (given module-null-sink's SINK_ARGUMENTS, such as
-#       "rate=48000") and a keep-alive stream; append other pids to `pids`.
+#       "rate=48000") and a keep-alive stream, unless `keep_alive=no` is set
+#       before; append other pids to `pids`.
 #       The server logs to LOG, or to $work/server.log when LOG is empty;
 #       SERVER_OPTIONS are more of pulseaudio's options, such as
 #       "--log-level=debug --log-time=1".
@@ -24,8 +25,10 @@ start_private_server() {
   pactl info >/dev/null
   # An idle null sink starts a new stream late and records short; keep it busy.
   # Its subshell must not inherit the trap: ending it would stop the server.
-  (trap - EXIT; exec pacat --playback --raw --latency-msec=20 </dev/zero) &
-  pids+=($!)
+  if [ "${keep_alive:-yes}" != no ]; then
+    (trap - EXIT; exec pacat --playback --raw --latency-msec=20 </dev/zero) &
+    pids+=($!)
+  fi
 }
 
 stop_private_server() {

@@ -126,9 +126,9 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
     fFrames -= back;
     return back;
   }
-  void RenderAgain(float* out, int frames) noexcept override {
+  void RenderOffPace(float* out, int frames) noexcept override {
     fFrames += frames;
-    fClient->RenderAgain(out, frames);
+    fClient->RenderOffPace(out, frames);
   }
   void FeedVoices() override {}
   void PostDueEnds() override {}
