@@ -172,7 +172,7 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
   {
     std::lock_guard feedLock(fFeedMutex);
     voice = std::make_shared<TVoice>(std::move(file), fileFrame, fFormat, startFrame);
-    const int prefill = std::max(fFormat.rate * kPrefillMs / 1000, fFormat.rewriteReachFrames + fFormat.bufferFrames);
+    const int prefill = std::max(fFormat.rate * kPrefillMs / 1000, fFormat.RewindFrames());
     if (!voice->Feed(prefill)) fFeeding.push_back(voice);
   }
   {
@@ -290,8 +290,9 @@ int64_t TAudioEngine::PlayFrame() {
 }
 
 void TAudioEngine::Render(float* out, int frames, TClock::time_point due) noexcept {
-  if (fTimeline) fTimeline->OnCallback(fRenderedFrames.load(std::memory_order_relaxed), due);
-  Mix(out, fRenderedFrames.load(std::memory_order_relaxed), frames);
+  const int64_t first = fRenderedFrames.load(std::memory_order_relaxed);
+  if (fTimeline) fTimeline->OnCallback(first, due);
+  Mix(out, first, frames);
 }
 
 int64_t TAudioEngine::RewindTo(int64_t frame, int64_t most) noexcept {
@@ -307,13 +308,10 @@ void TAudioEngine::RenderOffPace(float* out, int frames) noexcept {
 }
 
 void TAudioEngine::Mix(float* out, int64_t first, int frames) noexcept {
-  // A voice done with stays in the mixer while a rewind may still need it:
-  // a rewind starts at most the reach behind the frames rendered then, which
-  // are back within a buffer of the furthest once it is over.
+  // A voice done with stays in the mixer while a rewind may still need it.
   fFurthestRendered = std::max(fFurthestRendered, first + frames);
-  const int64_t renderedAgainFrom = fFormat.rewritableFrames > 0
-                                        ? fFurthestRendered - fFormat.rewriteReachFrames - fFormat.bufferFrames
-                                        : std::numeric_limits<int64_t>::max();
+  const int64_t renderedAgainFrom = fFormat.rewritableFrames > 0 ? fFurthestRendered - fFormat.RewindFrames()
+                                                                 : std::numeric_limits<int64_t>::max();
   if (const int64_t starved = fMixer->Render(out, first, frames, renderedAgainFrom))
     fStarvedFrames.fetch_add(starved, std::memory_order_relaxed);
   fRenderedFrames.store(first + frames, std::memory_order_release);

@@ -15,6 +15,11 @@ struct TDeviceFormat {
   // the last frame rendered that reaches at most.
   int rewritableFrames = 0;
   int rewriteReachFrames = 0;
+
+  // The most frames a rewind may take back from the furthest frame
+  // rendered: the reach, and the buffer the frames rendered may have stopped
+  // short of the furthest by. What a voice keeps, and decodes up front.
+  int RewindFrames() const { return rewriteReachFrames + bufferFrames; }
 };
 
 // What an output drives. Render runs on the output's own thread (the audio

@@ -28,7 +28,7 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fDevice(device),
       fFadeFrames(std::max(1, device.rate * kFadeMs / 1000)),
       fFadesIn(fOriginFileFrame > 0),
-      fRing(device.rate * kRingMs / 1000, device.channels, device.rewriteReachFrames + 2 * device.bufferFrames),
+      fRing(device.rate * kRingMs / 1000, device.channels, device.RewindFrames()),
       fFile(std::move(file)),
       fChannelMap(fFile->Channels(), device.channels),
       fRateConverter(fFile->Rate(), device.rate, device.channels),
