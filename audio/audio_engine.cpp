@@ -47,9 +47,6 @@ constexpr int kWaitLeadMs = 5;
 // However the device fares, a wait for a frame ends this long after the
 // frame was due by the clock it started on.
 constexpr auto kWaitOverrun = std::chrono::seconds(1);
-// An output with no voice for this long closes, so that an idle program
-// costs nothing and leaves the sound server's device free to sleep.
-constexpr int kIdleCloseSeconds = 5;
 // A freshly opened stream is left silent this long before any command acts
 // on it: its first callbacks come in bursts while the server fills its
 // queue, and whatever the server drops at the start is silence.
@@ -66,8 +63,8 @@ constexpr unsigned long kNotifierTimerSlackNs = 1000;
 constexpr auto kPolledBeforeDue = std::chrono::milliseconds(2);
 }  // namespace
 
-TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output)
-    : fOutput(std::move(output)), fPaced(fOutput->IsPaced()) {}
+TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output, std::chrono::milliseconds idleClose)
+    : fOutput(std::move(output)), fPaced(fOutput->IsPaced()), fIdleClose(idleClose) {}
 
 TAudioEngine::~TAudioEngine() {
   fOutput.reset();  // no more callbacks from here on
@@ -88,6 +85,7 @@ void TAudioEngine::StopThreads() {
 }
 
 bool TAudioEngine::CloseIfIdle() {
+  ReapLostOutput();
   if (!fStarted) return true;
   {
     std::lock_guard lock(fMutex);
@@ -97,16 +95,65 @@ bool TAudioEngine::CloseIfIdle() {
       fBusyAtFrame = rendered;
       return false;
     }
-    if (rendered - fBusyAtFrame < int64_t{fFormat.rate} * kIdleCloseSeconds) return false;
+    if (rendered - fBusyAtFrame < int64_t{fFormat.rate} * fIdleClose.count() / 1000) return false;
   }
-  fOutput->Close();  // no more callbacks from here on
-  StopThreads();
-  fTimeline.reset();
-  fStarted = false;
+  CloseOutput();
   return true;
 }
 
+void TAudioEngine::CloseOutput() {
+  fOutput->Close();  // no more callbacks from here on
+  StopThreads();
+  {
+    std::lock_guard lock(fMutex);
+    // Nothing renders them any more; a new mixer comes with the next open.
+    for (const auto& voice : fVoices) voice->MarkReleased();
+    fVoices.clear();
+    fLostCauseText.clear();
+  }
+  fMixer.reset();
+  fTimeline.reset();
+  fLostCause.store(nullptr, std::memory_order_release);
+  fStarted = false;
+}
+
+void TAudioEngine::ReapLostOutput() {
+  if (!fStarted || !fLostCause.load(std::memory_order_acquire)) return;
+  {
+    // Whatever the notifier has not yet posted goes out now.
+    std::lock_guard lock(fMutex);
+    FailLostVoicesLocked();
+    PostDueEndsLocked();
+  }
+  CloseOutput();
+}
+
+void TAudioEngine::OnOutputLost(const char* cause) noexcept {
+  const char* none = nullptr;
+  fLostCause.compare_exchange_strong(none, cause, std::memory_order_acq_rel);
+  fNotifierWake.notify_all();
+}
+
+void TAudioEngine::FailLostVoicesLocked() {
+  const char* cause = fLostCause.load(std::memory_order_acquire);
+  if (!cause) return;
+  if (fLostCauseText.empty()) fLostCauseText = cause;
+  // The voices fall silent where the listener was when the sound stopped;
+  // command time then stands past every end, so that each is due.
+  const int64_t heard = HeardFrame();
+  int64_t latestEnd = heard;
+  const auto fail = [&](TVoice& voice) {
+    voice.FailAt(heard, fLostCauseText.c_str());
+    if (const auto end = voice.EndFrame()) latestEnd = std::max(latestEnd, *end);
+  };
+  for (const auto& voice : fVoices) fail(*voice);
+  for (const auto& watch : fWatches) fail(*watch.voice);
+  int64_t last = fLastCommandFrame.load(std::memory_order_relaxed);
+  while (last < latestEnd && !fLastCommandFrame.compare_exchange_weak(last, latestEnd, std::memory_order_relaxed)) {}
+}
+
 void TAudioEngine::Start() {
+  ReapLostOutput();
   if (fStarted) return;
   fFormat = fOutput->Open(*this);
   fBusyAtFrame = fRenderedFrames.load(std::memory_order_relaxed);
@@ -142,7 +189,7 @@ int64_t TAudioEngine::EarliestChangeable(int64_t rendered) const {
 
 int64_t TAudioEngine::UntouchedFrame() const {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
-  if (!fPaced) return rendered;
+  if (!fPaced || !fTimeline) return rendered;
   // Frames the output can still replace have not been heard in any part.
   if (fFormat.rewritableFrames > 0)
     return std::max(SteadyFrame(rendered) - fFormat.rewritableFrames, EarliestChangeable(rendered));
@@ -153,7 +200,7 @@ int64_t TAudioEngine::UntouchedFrame() const {
 int64_t TAudioEngine::CommandFrame() {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   int64_t frame = rendered;
-  if (fPaced)
+  if (fPaced && fTimeline)
     frame = std::max({SteadyFrame(rendered) + fCommandMarginFrames, EarliestChangeable(rendered), fLeadInEndFrame});
   int64_t last = fLastCommandFrame.load(std::memory_order_relaxed);
   while (last < frame && !fLastCommandFrame.compare_exchange_weak(last, frame, std::memory_order_relaxed)) {}
@@ -161,8 +208,11 @@ int64_t TAudioEngine::CommandFrame() {
 }
 
 int64_t TAudioEngine::HeardFrame() const {
-  double rendering = static_cast<double>(fRenderedFrames.load(std::memory_order_acquire));
-  if (fPaced) rendering = fTimeline->FrameAt(TClock::now()).value_or(rendering);
+  const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
+  // A closed device has played out all it was given.
+  if (fPaced && !fTimeline) return rendered;
+  double rendering = static_cast<double>(rendered);
+  if (fTimeline) rendering = fTimeline->FrameAt(TClock::now()).value_or(rendering);
   return std::max<int64_t>(0, std::llround(rendering) - fFormat.latencyFrames);
 }
 
@@ -180,6 +230,7 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     ForgetReleasedLocked();
     fVoices.push_back(voice);
     fBusyAtFrame = std::max(fBusyAtFrame, startFrame);
+    FailLostVoicesLocked();  // a play on an output lost since its Start
   }
   if (!fMixer->Add(voice.get())) {
     StopVoice(*voice, startFrame);
@@ -202,7 +253,7 @@ void TAudioEngine::StopVoice(TVoice& voice, int64_t frame) {
 void TAudioEngine::RenderAgainFrom(int64_t frame) {
   // The output tells, under its own lock, whether the frame has been
   // rendered: a buffer may be being rendered now.
-  if (fFormat.rewritableFrames > 0) fOutput->RenderAgainFrom(frame);
+  if (fStarted && fFormat.rewritableFrames > 0) fOutput->RenderAgainFrom(frame);
 }
 
 TAudioEngine::TWatchId TAudioEngine::WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd) {
@@ -256,7 +307,7 @@ int64_t TAudioEngine::ReportLeadFrames() const {
 }
 
 void TAudioEngine::WaitForFrame(int64_t frame) {
-  if (fPaced) {
+  if (fPaced && fTimeline) {
     const int64_t wakeFrame = frame - int64_t{fFormat.rate} * kWaitLeadMs / 1000;
     const auto framesToNs = [this](int64_t frames) {
       return std::chrono::nanoseconds(frames * 1'000'000'000 / fFormat.rate);
@@ -324,6 +375,7 @@ void TAudioEngine::FeedVoices() {
 
 void TAudioEngine::PostDueEnds() {
   std::lock_guard lock(fMutex);
+  FailLostVoicesLocked();
   PostDueEndsLocked();
   ForgetReleasedLocked();
 }
@@ -400,6 +452,7 @@ void TAudioEngine::RunNotifier() {
   prctl(PR_SET_TIMERSLACK, kNotifierTimerSlackNs);
   std::unique_lock lock(fMutex);
   while (!fQuit) {
+    FailLostVoicesLocked();
     PostDueEndsLocked();
     ForgetReleasedLocked();
     const TNextDue due = NextDueLocked();

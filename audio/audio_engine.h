@@ -14,6 +14,17 @@
 // a feeder thread keeps the voices' rings full and a notifier thread sleeps
 // until the next end is due. With an unpaced (manual) output both jobs run in
 // the thread that advances it. Everything else is called from one thread.
+//
+// The output is in one of three states, and every call below is valid in
+// each: open (from Start until it closes), closed (before the first Start,
+// and after CloseIfIdle closed it), or lost (its server went away or its
+// device was unplugged while open). Closed, the clock queries answer from
+// the frames rendered before the close, and commands on voices act on the
+// voices alone. Lost, every voice still sounding ends with a failure that
+// names its file and the cause, within the notifier's recheck, so that its
+// end is reported like a file that could not be read on; the next Start or
+// CloseIfIdle closes the lost output and ends its threads, and Start then
+// opens a new one.
 #include "audio/audio_output.h"
 
 #include <atomic>
@@ -24,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,19 +50,25 @@ class TAudioEngine : private TOutputClient {
   using TWatchId = uint64_t;
   enum class TUnwatched { kCancelled, kEnded };
 
-  explicit TAudioEngine(std::unique_ptr<TAudioOutput> output);
+  // An output with no voice for this long closes, so that an idle program
+  // costs nothing and leaves the sound server's device free to sleep.
+  static constexpr std::chrono::milliseconds kIdleClose{5000};
+
+  explicit TAudioEngine(std::unique_ptr<TAudioOutput> output, std::chrono::milliseconds idleClose = kIdleClose);
   // Outlives every voice user (the media players).
   ~TAudioEngine() override;
   TAudioEngine(const TAudioEngine&) = delete;
   TAudioEngine& operator=(const TAudioEngine&) = delete;
 
-  // Opens the output on first use, and again after it closed; throws
-  // std::runtime_error when there is none, and tries again on the next call.
+  // Opens the output on first use, again after it closed, and anew after it
+  // was lost (closing the lost one first); throws std::runtime_error when
+  // there is none, and tries again on the next call.
   void Start();
   // Closes the output once no voice has sounded and no end has been
   // watched for some seconds of the device's frames (as the checks saw
-  // them: call it every second or so); true when the output is closed.
-  // Frame numbers go on from where they stood when it opens again.
+  // them: call it every second or so), and at once when it was lost; true
+  // when the output is closed. Frame numbers go on from where they stood
+  // when it opens again.
   bool CloseIfIdle();
   bool IsStarted() const { return fStarted; }
   const TDeviceFormat& Format() const { return fFormat; }
@@ -59,7 +77,8 @@ class TAudioEngine : private TOutputClient {
   // in time: the engine's own underruns, heard as silence.
   int64_t StarvedFrames() const;
 
-  // All three need a started engine.
+  // Valid in every state; closed, all three are the frame after the last
+  // one rendered (less the latency, for a heard frame of an unpaced output).
   int64_t CommandFrame();
   int64_t HeardFrame() const;
   // The first frame that no callback has rendered or may be rendering now,
@@ -68,9 +87,11 @@ class TAudioEngine : private TOutputClient {
   int64_t UntouchedFrame() const;
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
-  // `startFrame` on. Needs a started engine.
+  // `startFrame` on. Needs a started engine; on a lost one the voice ends
+  // at once with the loss as its failure.
   std::shared_ptr<TVoice> StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, int64_t startFrame);
-  // The voice falls silent from `frame` on and reads its file no more.
+  // The voice falls silent from `frame` on and reads its file no more; in
+  // any state.
   void StopVoice(TVoice& voice, int64_t frame);
 
   // Calls `onEnd` once, when command time reaches the voice's end, from the
@@ -81,7 +102,7 @@ class TAudioEngine : private TOutputClient {
   TUnwatched Unwatch(TWatchId id);
   // Whether command time has passed the voice's end (it played to its end).
   bool HasEnded(const TVoice& voice);
-  // Whether the voice's last frame has been heard; a started engine only.
+  // Whether the voice's last frame has been heard.
   bool IsHeardToEnd(const TVoice& voice) const;
   // How long an end report took from being posted to being handled; ends
   // are posted that much early (as an average, within a bound), besides a
@@ -96,13 +117,13 @@ class TAudioEngine : private TOutputClient {
   void SetReportedEnd(std::optional<int64_t> frame) { fReportedEnd = frame; }
   std::optional<int64_t> ReportedEnd() const { return fReportedEnd; }
   // Blocks until a command given now acts a few milliseconds before `frame`
-  // (at once with an unpaced output), then makes `frame` the start of the
-  // next play, so that the play starts there however long the steps before
-  // it take. Needs a started engine.
+  // (at once with an unpaced or a closed output), then makes `frame` the
+  // start of the next play, so that the play starts there however long the
+  // steps before it take.
   void WaitForFrame(int64_t frame);
   // Where a play given now starts: the frame a wait has just ended on, while
   // it is still ahead, else CommandFrame(). Either way the wait's frame is
-  // used up. Needs a started engine.
+  // used up.
   int64_t PlayFrame();
 
  private:
@@ -120,6 +141,16 @@ class TAudioEngine : private TOutputClient {
   void RenderAgainFrom(int64_t frame);
   void FeedVoices() override;
   void PostDueEnds() override;
+  void OnOutputLost(const char* cause) noexcept override;
+
+  // Ends every voice that still sounds through a lost output, with the loss
+  // as its failure, so that its watched end falls due; nothing while the
+  // output is not lost.
+  void FailLostVoicesLocked();
+  // Closes a lost output (its voices' ends posted first); GUI thread.
+  void ReapLostOutput();
+  // Closes the output and ends the threads; every voice is let go.
+  void CloseOutput();
 
   // The frame a steady device would render now; the first a command can
   // change, whatever the timeline says.
@@ -146,6 +177,7 @@ class TAudioEngine : private TOutputClient {
 
   std::unique_ptr<TAudioOutput> fOutput;
   bool fPaced;
+  const std::chrono::milliseconds fIdleClose;
   bool fStarted = false;
   TDeviceFormat fFormat;
   int64_t fCommandMarginFrames = 0;
@@ -173,6 +205,10 @@ class TAudioEngine : private TOutputClient {
   std::vector<std::shared_ptr<TVoice>> fVoices;
   std::vector<TWatch> fWatches;
   TWatchId fLastWatch = 0;
+
+  // Set by the output when it is lost, cleared when it is closed.
+  std::atomic<const char*> fLostCause{nullptr};
+  std::string fLostCauseText;  // a copy, under fMutex
 
   std::atomic<bool> fQuit{false};
   std::thread fFeeder;

@@ -46,6 +46,12 @@ class TOutputClient {
   // buffer: decode ahead, then deliver the ends that have become due.
   virtual void FeedVoices() = 0;
   virtual void PostDueEnds() = 0;
+  // The output can play no more (its server went away, its device was
+  // unplugged): Render will not be called again until it is closed and
+  // opened anew. `cause` says so in the output's words and stays valid
+  // until the output opens again. Any thread, the audio thread too: it only
+  // notes the cause and wakes whoever acts on it.
+  virtual void OnOutputLost(const char* cause) noexcept = 0;
 };
 
 class TAudioOutput {
@@ -59,14 +65,16 @@ class TAudioOutput {
   virtual TDeviceFormat Open(TOutputClient& client) = 0;
   // Starts calling the client's Render.
   virtual void Start() = 0;
-  // Ends the callbacks of an opened output; Render has returned for good
-  // when it returns. Open may follow.
+  // Ends the callbacks of an opened output, or of one that was lost;
+  // Render has returned for good when it returns. Open may follow. Does
+  // nothing when it is not open.
   virtual void Close() = 0;
   // A paced output consumes frames in real time on its own thread; an
   // unpaced one only when advanced.
   virtual bool IsPaced() const = 0;
   // An output with rewritable frames replaces those it holds from `frame`
   // on with the client's rendering of them, rewinding it there; any thread.
-  // Others never hold a frame a command can still change, and do nothing.
+  // Others never hold a frame a command can still change, and do nothing;
+  // so does a closed or lost output.
   virtual void RenderAgainFrom(int64_t frame) = 0;
 };

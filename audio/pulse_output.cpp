@@ -69,6 +69,7 @@ void TPulseOutput::ThrowFailure(const char* what) {
 
 TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   fClient = &client;
+  fLostCause.clear();
   fLoop = pa_threaded_mainloop_new();
   if (!fLoop || pa_threaded_mainloop_start(fLoop) < 0) {
     Close();
@@ -176,6 +177,11 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
 void TPulseOutput::Start() {
   pa_threaded_mainloop_lock(fLoop);
   fRendering = true;
+  NoteLossLocked();  // the server may have gone since the open
+  if (!fRendering) {
+    pa_threaded_mainloop_unlock(fLoop);
+    return;
+  }
   Refill();
   if (pa_operation* uncorked = pa_stream_cork(fStream, 0, nullptr, nullptr)) pa_operation_unref(uncorked);
   pa_threaded_mainloop_unlock(fLoop);
@@ -283,12 +289,29 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
   pa_threaded_mainloop_unlock(fLoop);
 }
 
+void TPulseOutput::NoteLossLocked() {
+  if (!fRendering) return;
+  const bool connected = PA_CONTEXT_IS_GOOD(pa_context_get_state(fContext));
+  if (connected && PA_STREAM_IS_GOOD(pa_stream_get_state(fStream))) return;
+  fRendering = false;
+  // libpulse's own words: "Connection terminated", "Entity killed"...
+  const char* words = pa_strerror(pa_context_errno(fContext));
+  fLostCause = std::string(connected ? "the sound server ended the stream: "
+                                     : "the connection to the sound server was lost: ") +
+               words;
+  fClient->OnOutputLost(fLostCause.c_str());
+}
+
 void TPulseOutput::OnContextState(pa_context*, void* self) {
-  pa_threaded_mainloop_signal(static_cast<TPulseOutput*>(self)->fLoop, 0);
+  auto* output = static_cast<TPulseOutput*>(self);
+  output->NoteLossLocked();
+  pa_threaded_mainloop_signal(output->fLoop, 0);
 }
 
 void TPulseOutput::OnStreamState(pa_stream*, void* self) {
-  pa_threaded_mainloop_signal(static_cast<TPulseOutput*>(self)->fLoop, 0);
+  auto* output = static_cast<TPulseOutput*>(self);
+  output->NoteLossLocked();
+  pa_threaded_mainloop_signal(output->fLoop, 0);
 }
 
 void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {

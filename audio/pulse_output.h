@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct pa_threaded_mainloop;
@@ -48,6 +49,11 @@ class TPulseOutput : public TAudioOutput {
   void Refill();
   void ThrowFailure(const char* what);
 
+  // Once rendering has started, a stream or connection that fails or ends
+  // is the output lost: rendering stops and the client is told why, once.
+  // On libpulse's thread, with the loop's lock held.
+  void NoteLossLocked();
+
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, size_t bytes, void* self);
@@ -69,4 +75,5 @@ class TPulseOutput : public TAudioOutput {
   size_t fStagedAt = 0;
   size_t fStagedEnd = 0;
   std::atomic<int64_t> fUnderruns{0};
+  std::string fLostCause;  // what the client was told, until the next Open
 };

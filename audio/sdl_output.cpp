@@ -58,6 +58,7 @@ TDeviceFormat TSdlOutput::Open(TOutputClient& client) {
   want.userdata = this;
   SDL_AudioSpec have{};
   fClient = &client;
+  fLost = false;
   // Only the rate may follow the device; SDL adapts anything else itself,
   // so the callback always gets the format and size asked for.
   fDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -83,6 +84,14 @@ void TSdlOutput::Close() {
 
 void TSdlOutput::Callback(void* self, uint8_t* stream, int bytes) {
   auto* output = static_cast<TSdlOutput*>(self);
+  // SDL goes on calling for frames, at the device's pace, after the device
+  // is gone: those frames are heard by no one, and the song has failed.
+  if (SDL_GetAudioDeviceStatus(output->fDevice) == SDL_AUDIO_STOPPED) {
+    std::fill_n(stream, bytes, uint8_t{0});
+    if (!output->fLost) output->fClient->OnOutputLost("the sound device was disconnected");
+    output->fLost = true;
+    return;
+  }
   const int frames = bytes / static_cast<int>(sizeof(float) * output->fChannels);
   output->fClient->Render(reinterpret_cast<float*>(stream), frames);
 }

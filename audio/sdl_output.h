@@ -29,4 +29,5 @@ class TSdlOutput : public TAudioOutput {
   bool fSubsystemUp = false;
   uint32_t fDevice = 0;
   int fChannels = 2;
+  bool fLost = false;  // the audio thread's, once open
 };

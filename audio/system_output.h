@@ -14,7 +14,9 @@ class TSystemOutput : public TAudioOutput {
   void Start() override { fChosen->Start(); }
   void Close() override;
   bool IsPaced() const override { return true; }
-  void RenderAgainFrom(int64_t frame) override { fChosen->RenderAgainFrom(frame); }
+  void RenderAgainFrom(int64_t frame) override {
+    if (fChosen) fChosen->RenderAgainFrom(frame);
+  }
 
   // Whether the stream open now is the PulseAudio server's own.
   bool IsDirect() const { return fChosen == &fPulse; }

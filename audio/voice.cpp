@@ -21,7 +21,8 @@ constexpr int kFadeMs = 5;
 }  // namespace
 
 TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDeviceFormat& device, int64_t startFrame)
-    : fStart(startFrame),
+    : fPath(file->Path()),
+      fStart(startFrame),
       fOriginFileFrame(std::clamp<int64_t>(fileFrame, 0, file->Frames())),
       fFileFrames(file->Frames()),
       fFileRate(file->Rate()),
@@ -74,8 +75,24 @@ bool TVoice::Feed(int wantedFrames) {
 
 void TVoice::StopFeeding() { fFile.reset(); }
 
-int64_t TVoice::SilentFrom() const {
-  return SilentFrom(fStop.load(std::memory_order_acquire), fEnd.load(std::memory_order_acquire));
+int64_t TVoice::SilentFrom() const { return SilentFrom(fStop.load(std::memory_order_acquire), EndNow()); }
+
+int64_t TVoice::EndNow() const {
+  return std::min(fEnd.load(std::memory_order_acquire), fLostAt.load(std::memory_order_acquire));
+}
+
+void TVoice::FailAt(int64_t frame, const char* cause) {
+  if (IsLost()) return;
+  const int64_t at = std::max(frame, fStart);
+  if (fEnd.load(std::memory_order_acquire) <= at) return;  // it had ended whole by then
+  fLostFailure = fPath + ": " + QString::fromUtf8(cause);
+  fLostAt.store(at, std::memory_order_release);
+}
+
+const QString& TVoice::ReadFailure() const {
+  const int64_t decodedEnd = fEnd.load(std::memory_order_acquire);
+  const int64_t lostAt = fLostAt.load(std::memory_order_acquire);
+  return lostAt < decodedEnd ? fLostFailure : fReadFailure;
 }
 
 int64_t TVoice::SilentFrom(int64_t stop, int64_t end) const {
@@ -85,7 +102,7 @@ int64_t TVoice::SilentFrom(int64_t stop, int64_t end) const {
 
 bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) noexcept {
   const int64_t stop = fStop.load(std::memory_order_acquire);
-  const int64_t end = fEnd.load(std::memory_order_acquire);
+  const int64_t end = EndNow();
   const bool fadesOut = stop > fStart && stop < end;
   const int64_t until = SilentFrom(stop, end);
   if (first >= until) return true;
@@ -128,13 +145,13 @@ bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) no
 void TVoice::StopAt(int64_t frame) { fStop.store(std::max(frame, fStart), std::memory_order_release); }
 
 std::optional<int64_t> TVoice::EndFrame() const {
-  const int64_t end = fEnd.load(std::memory_order_acquire);
+  const int64_t end = EndNow();
   if (end == kNever) return std::nullopt;
   return end;
 }
 
 int64_t TVoice::FileFrameAt(int64_t deviceFrame) const {
-  const int64_t until = std::min(StopFrame(), fEnd.load(std::memory_order_acquire));
+  const int64_t until = std::min(StopFrame(), EndNow());
   const int64_t played = std::clamp<int64_t>(deviceFrame, fStart, std::max(until, fStart)) - fStart;
   const int64_t frame = fOriginFileFrame + std::llround(static_cast<double>(played) * fFileRate / fDevice.rate);
   return std::min(frame, fFileFrames);

@@ -52,11 +52,17 @@ class TVoice {
   void StopAt(int64_t frame);
   int64_t StopFrame() const { return fStop.load(std::memory_order_acquire); }
   // The device frame after its last, once the file has been decoded to its
-  // end or to where it could not be read on.
+  // end or to where it could not be read on, or once the output was lost.
   std::optional<int64_t> EndFrame() const;
-  // Why the file could not be read to its end; empty when it was. Valid
-  // once EndFrame() has a value.
-  const QString& ReadFailure() const { return fReadFailure; }
+  // Why the voice could not sound to the end of its file, as "<path>:
+  // <reason>"; empty when it did. Valid once EndFrame() has a value.
+  const QString& ReadFailure() const;
+  // The output this voice sounds through is gone: unless it has already
+  // ended by then, it ends at `frame` (never before its start) with
+  // "<path>: <cause>" as its failure. Once only; under the engine's lock.
+  void FailAt(int64_t frame, const char* cause);
+  // Whether FailAt ended it.
+  bool IsLost() const { return fLostAt.load(std::memory_order_acquire) != kNever; }
   // The file frame heard at a device frame, within this run.
   int64_t FileFrameAt(int64_t deviceFrame) const;
 
@@ -66,8 +72,11 @@ class TVoice {
  private:
   static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
   int64_t SilentFrom(int64_t stop, int64_t end) const;
+  // The end as decoding or a lost output set it, whichever came first.
+  int64_t EndNow() const;
 
   // Fixed at construction.
+  const QString fPath;
   const int64_t fStart;
   const int64_t fOriginFileFrame;
   const int64_t fFileFrames;
@@ -94,5 +103,8 @@ class TVoice {
 
   std::atomic<int64_t> fStop{kNever};
   std::atomic<int64_t> fEnd{kNever};
+  // A lost output's end, and its failure, written once before it.
+  std::atomic<int64_t> fLostAt{kNever};
+  QString fLostFailure;
   std::atomic<bool> fReleased{false};
 };

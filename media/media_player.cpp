@@ -26,6 +26,7 @@ struct TMediaPlayer::TImpl {
     idleCheck.setInterval(kIdleCheckMs);
     // Once the output has closed nothing is looked at again until a play.
     QObject::connect(&idleCheck, &QTimer::timeout, &self, [this] {
+      SettleUnwatched();
       if (!engine.CloseIfIdle()) idleCheck.start();
     });
   }
@@ -123,6 +124,7 @@ struct TMediaPlayer::TImpl {
         [this, tag, posted] {
           if (posted) engine.NoteReportDelivery(TAudioEngine::TClock::now() - *posted);
           std::erase(inFlight, tag);
+          SettleReported(tag);
           // A song that failed did so whatever came after.
           if (!tag->failure.isEmpty()) {
             Deliver(nvFailure, tag->failure);
@@ -177,6 +179,25 @@ struct TMediaPlayer::TImpl {
     playedToEnd = voice->ReadFailure().isEmpty();
     voice.reset();
     return reported;
+  }
+
+  // The watched run's own report is being delivered, no command having
+  // come since it was posted: the run is over, and the player lets go of
+  // its voice.
+  void SettleReported(const std::shared_ptr<TReportTag>& tag) {
+    if (tag != watchTag) return;
+    watch.reset();  // the engine forgot it when it posted the report
+    watchTag.reset();
+    reportOwed = false;
+    if (!voice) return;
+    originFrame = EndOf(*voice);
+    playedToEnd = voice->ReadFailure().isEmpty();
+    voice.reset();
+  }
+
+  // A run that no report waits for is over once its end has been heard.
+  void SettleUnwatched() {
+    if (!watch && voice && engine.IsHeardToEnd(*voice)) Settle();
   }
 
   // Where a run that has ended stands: at the song's end, or where its
@@ -351,8 +372,9 @@ int32_t TMediaPlayer::TrackLength(int track) const {
 }
 
 int32_t TMediaPlayer::Position() const {
-  const auto& d = *fImpl;
+  auto& d = *fImpl;
   if (!d.file) return 0;
+  d.SettleUnwatched();
   if (!d.voice) return d.MsOf(d.originFrame);
   // Once the end is reported the song stands at its end, though its last
   // frames are still on their way to the ear.
@@ -361,8 +383,9 @@ int32_t TMediaPlayer::Position() const {
 }
 
 TMPModes TMediaPlayer::Mode() const {
-  const auto& d = *fImpl;
+  auto& d = *fImpl;
   if (!d.file) return mpNotReady;
+  d.SettleUnwatched();
   if (d.paused) return mpPaused;
   // Playing while the song is heard, which its end report comes ahead of.
   if (d.voice && !d.engine.IsHeardToEnd(*d.voice)) return mpPlaying;

@@ -15,9 +15,18 @@
 // soon as they are done.
 //
 // A song whose file cannot be read on (a read error, a file cut short while
-// it plays) sounds as far as it was read and ends there; its report is a
-// failure, whatever command came since, with FailureText() saying why. The
-// song then stands stopped where its sound ended.
+// it plays), or whose sound output is lost (the sound server went away),
+// sounds as far as it got and ends there; its report is a failure, whatever
+// command came since, with FailureText() saying why. The song then stands
+// stopped where its sound ended.
+//
+// The sound output. Every command and query below is valid whatever the
+// program's one output is doing: open, closed after idling, or lost with
+// its server; none needs a restart of the program. A song that has ended
+// (its report delivered, or its end heard) holds nothing of the output.
+// Play and a resume open the output when it is closed, and a new one when
+// it was lost; when there is none they throw "No sound output available:
+// ..." and the player stays where it stood, ready for the next try.
 //
 // Positions. A seek before 0 goes to 0; a seek at or past the end stands at
 // the end, and the next play then finishes at once with a successful report
@@ -76,7 +85,8 @@ class TMediaPlayer : public QObject {
   // Does nothing when not open.
   void Close();
   // These need an open device, else they throw the device-not-open error.
-  // Play also throws when no sound output is available.
+  // Play, and a PauseToggle that resumes, also throw when no sound output
+  // is available. Stop, a pause and Seek work in every state of the output.
   void Play();
   void Stop();
   void PauseToggle();

@@ -26,6 +26,7 @@ class TCountingClient : public TOutputClient {
   void RenderOffPace(float* out, int frames) noexcept override { std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f); }
   void FeedVoices() override {}
   void PostDueEnds() override {}
+  void OnOutputLost(const char*) noexcept override {}
   int Calls() const { return fCalls.load(std::memory_order_relaxed); }
 
  private:

@@ -82,18 +82,6 @@ Q_DECLARE_METATYPE(TDamageCase)
 class TestPlaylistDamagedSongs : public QObject {
   Q_OBJECT
  private:
-  // Three songs of kSongMs, in the list and in the browser.
-  static QStringList MakeSongs(TFormFixture& fixture) {
-    QStringList paths;
-    for (int i = 0; i < 3; ++i) {
-      TToneSpec tone;
-      tone.frames = tone.rate * kSongMs / 1000;
-      paths << fixture.Folder() + QString("/song%1.wav").arg(i);
-      WriteTone(paths.last(), tone);
-    }
-    fixture.Browse(fixture.Folder());
-    return paths;
-  }
   static void Play(TFormFixture& fixture, int ms) {
     fixture.Output->Advance(ms);
     QCoreApplication::processEvents();
@@ -112,7 +100,7 @@ class TestPlaylistDamagedSongs : public QObject {
     QFETCH(TDamageCase, damage);
     TFormFixture fixture;
     TFormMain& form = fixture.Form();
-    const QStringList songs = MakeSongs(fixture);
+    const QStringList songs = fixture.MakeSongs(3, kSongMs);
     form.Run(&TFormMain::AddAllClick);
     form.SpinInterval->setValue(kIntervalMs);
     QTest::mouseClick(form.ButtonPlay, Qt::LeftButton);
@@ -166,7 +154,7 @@ class TestPlaylistDamagedSongs : public QObject {
   void aPreviewThatCannotBeReadOnIsReported() {
     TFormFixture fixture;
     TFormMain& form = fixture.Form();
-    const QStringList songs = MakeSongs(fixture);
+    const QStringList songs = fixture.MakeSongs(3, kSongMs);
     fixture.SelectCandidate("song0.wav");
     QTest::mouseClick(form.ButtonTestPlay, Qt::LeftButton);
     QCOMPARE(Caption(form.ButtonTestPlay), QString("Stop"));

@@ -132,6 +132,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   }
   void FeedVoices() override {}
   void PostDueEnds() override {}
+  void OnOutputLost(const char* cause) noexcept override { fClient->OnOutputLost(cause); }
 
   TOutputClient* fClient = nullptr;
   std::vector<TStart> fStarts;

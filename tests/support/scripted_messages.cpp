@@ -8,7 +8,10 @@ TCautionAnswer TScriptedMessages::Caution(const QString& text, TCautionButtons b
   return Answers.isEmpty() ? TCautionAnswer::Ok : Answers.takeFirst();
 }
 
-void TScriptedMessages::ErrorReport(const QString& text) { Shown.append({TShownMessage::ErrorReport, text}); }
+void TScriptedMessages::ErrorReport(const QString& text) {
+  Shown.append({TShownMessage::ErrorReport, text});
+  if (WhileErrorShown) WhileErrorShown();
+}
 
 std::optional<QString> TScriptedMessages::OpenFileName(const TFileDialogRequest& request) {
   FileDialogs.append({TShownFileDialog::Open, request});

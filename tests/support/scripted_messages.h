@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "app/messages.h"
@@ -29,6 +30,10 @@ class TScriptedMessages : public TMessages {
   std::optional<QString> OpenFileName(const TFileDialogRequest& request) override;
   std::optional<QString> SaveFileName(const TFileDialogRequest& request) override;
 
+  // Runs while an error report is shown, before it is answered: a test
+  // that waits there with QTest::qWait keeps the report open as a user who
+  // reads it does, the event loop running as under a modal box.
+  std::function<void()> WhileErrorShown;
   // The answers the next cautions get, in order; OK once they run out.
   QList<TCautionAnswer> Answers;
   QList<TShownMessage> Shown;
