@@ -134,6 +134,8 @@ void TAudioEngine::OnOutputLost(const char* cause) noexcept {
   fNotifierWake.notify_all();
 }
 
+void TAudioEngine::OnLatencyChanged(int frames) noexcept { fLatencyFrames.store(frames, std::memory_order_relaxed); }
+
 void TAudioEngine::FailLostVoicesLocked() {
   const char* cause = fLostCause.load(std::memory_order_acquire);
   if (!cause) return;
@@ -156,6 +158,7 @@ void TAudioEngine::Start() {
   ReapLostOutput();
   if (fStarted) return;
   fFormat = fOutput->Open(*this);
+  fLatencyFrames.store(fFormat.latencyFrames, std::memory_order_relaxed);
   fBusyAtFrame = fRenderedFrames.load(std::memory_order_relaxed);
   // Behind the steady pace, for an output that can replace what it holds.
   fCommandMarginFrames =
@@ -213,7 +216,7 @@ int64_t TAudioEngine::HeardFrame() const {
   if (fPaced && !fTimeline) return rendered;
   double rendering = static_cast<double>(rendered);
   if (fTimeline) rendering = fTimeline->FrameAt(TClock::now()).value_or(rendering);
-  return std::max<int64_t>(0, std::llround(rendering) - fFormat.latencyFrames);
+  return std::max<int64_t>(0, std::llround(rendering) - fLatencyFrames.load(std::memory_order_relaxed));
 }
 
 std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,

@@ -142,6 +142,7 @@ class TAudioEngine : private TOutputClient {
   void FeedVoices() override;
   void PostDueEnds() override;
   void OnOutputLost(const char* cause) noexcept override;
+  void OnLatencyChanged(int frames) noexcept override;
 
   // Ends every voice that still sounds through a lost output, with the loss
   // as its failure, so that its watched end falls due; nothing while the
@@ -183,6 +184,7 @@ class TAudioEngine : private TOutputClient {
   int64_t fCommandMarginFrames = 0;
   std::unique_ptr<TMixer> fMixer;
   std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
+  std::atomic<int> fLatencyFrames{0};  // as the output last said
   std::atomic<int64_t> fRenderedFrames{0};
   std::atomic<int64_t> fStarvedFrames{0};
   int64_t fFurthestRendered = 0;  // the side that renders only

@@ -9,7 +9,7 @@ struct TDeviceFormat {
   int rate = 48000;
   int channels = 2;
   int bufferFrames = 480;  // frames the output asks for in one render call
-  int latencyFrames = 0;   // frames between leaving the mixer and being heard
+  int latencyFrames = 0;   // frames between leaving the mixer and being heard, at the open
   // How far behind the frame a steady device would render now the output
   // can still replace the frames it holds (0: it cannot), and how far behind
   // the last frame rendered that reaches at most.
@@ -52,6 +52,10 @@ class TOutputClient {
   // until the output opens again. Any thread, the audio thread too: it only
   // notes the cause and wakes whoever acts on it.
   virtual void OnOutputLost(const char* cause) noexcept = 0;
+  // The frames between leaving the mixer and being heard are now `frames`
+  // (the stream was moved to another device, or given other buffer sizes).
+  // Any thread; it only stores the value.
+  virtual void OnLatencyChanged(int frames) noexcept = 0;
 };
 
 class TAudioOutput {

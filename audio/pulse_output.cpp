@@ -1,6 +1,7 @@
 #include "audio/pulse_output.h"
 
 #include "audio/output_buffer.h"
+#include "audio/pulse_timing.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -11,17 +12,27 @@
 
 namespace {
 constexpr const char* kClientName = "Belvorin";
-// From a frame's write to its sound, the server's queue and the sink's own
-// buffer together: the server gives the sink what is left after twice a
-// request, halved, and queues the rest.
-constexpr int kLatencyMs = 250;
-// The server asks for more once this much of its queue has room. Each ask,
-// and the server's release of each block written, wakes libpulse's thread,
-// which costs far more than rendering the frames: asking for a tenth of a
-// second at a time keeps that to some 20 times a second. The queue left
-// when it asks (125 ms) rides over any stall of a busy desktop, and a
-// command does not wait for it: the frames it changes are written again.
-constexpr int kRequestMs = 100;
+// What the stream asks of the server: from a frame's write to its sound,
+// the server's queue and the sink's own buffer together (the server gives
+// the sink what is left after twice a request, halved, and queues the
+// rest), and how much room in the queue makes it ask for more.
+struct TStreamRequest {
+  int latencyMs;
+  int requestMs;
+};
+// PulseAudio: each ask, and the server's release of each block written,
+// wakes libpulse's thread, which costs far more than rendering the frames:
+// asking for a tenth of a second at a time keeps that to some 20 times a
+// second. The queue left when it asks (125 ms) rides over any stall of a
+// busy desktop, and a command does not wait for it: the frames it changes
+// are written again.
+constexpr TStreamRequest kPulseAudioRequest{250, 100};
+// PipeWire's pulse server runs the whole graph at the sink's share of that
+// latency, rounded down to a power of two frames: PulseAudio's sizes give it
+// 25 ms, so 1024-frame cycles, and a busy machine then misses whole cycles.
+// 60 ms of it gives 2048 frames (42.7 ms at 48 kHz), its longest, and a
+// request of one cycle is asked for once a cycle.
+constexpr TStreamRequest kPipeWireRequest{200, 40};
 // Stand-ins while the server cannot say what its default sink takes.
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
@@ -35,6 +46,7 @@ struct TSinkQuery {
   pa_threaded_mainloop* loop = nullptr;
   TSampleFormat format{PA_SAMPLE_FLOAT32NE, 0, 0};
   std::string defaultSink;
+  bool pipeWire = false;  // PipeWire's pulse server, not PulseAudio
   bool done = false;
 
   // On libpulse's thread, once the answer is in.
@@ -97,6 +109,8 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
       [](pa_context*, const pa_server_info* info, void* data) {
         auto& q = *static_cast<TSinkQuery*>(data);
         if (info && info->default_sink_name) q.defaultSink = info->default_sink_name;
+        // "PulseAudio (on PipeWire 0.3.65)"
+        if (info && info->server_name) q.pipeWire = std::string(info->server_name).find("PipeWire") != std::string::npos;
         if (info) q.format = info->sample_spec;
         q.Answered();
       },
@@ -124,13 +138,15 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   pa_stream_set_state_callback(fStream, &TPulseOutput::OnStreamState, this);
   pa_stream_set_write_callback(fStream, &TPulseOutput::OnWritable, this);
   pa_stream_set_underflow_callback(fStream, &TPulseOutput::OnUnderflow, this);
+  pa_stream_set_moved_callback(fStream, &TPulseOutput::OnQueueChanged, this);
+  pa_stream_set_buffer_attr_callback(fStream, &TPulseOutput::OnQueueChanged, this);
 
-  const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&streamFormat));
+  const TStreamRequest asked = query.pipeWire ? kPipeWireRequest : kPulseAudioRequest;
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kLatencyMs * PA_USEC_PER_MSEC, &streamFormat));
+  attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(asked.latencyMs * PA_USEC_PER_MSEC, &streamFormat));
   attributes.prebuf = static_cast<uint32_t>(-1);
-  attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestMs * PA_USEC_PER_MSEC, &streamFormat));
+  attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(asked.requestMs * PA_USEC_PER_MSEC, &streamFormat));
   attributes.fragsize = static_cast<uint32_t>(-1);
   // Corked until Start: the engine renders nothing before then.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -142,27 +158,13 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   });
   if (pa_stream_get_state(fStream) != PA_STREAM_READY) ThrowFailure("the PulseAudio server refuses the stream");
 
-  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(fStream);
-  fQueueFrames = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
-  const int request = granted ? static_cast<int>(granted->minreq / frameBytes) : 0;
-  fCushionFrames = std::max(0, fQueueFrames - request);
   query.Await(pa_stream_update_timing_info(
       fStream, [](pa_stream*, int, void* data) { static_cast<TSinkQuery*>(data)->Answered(); }, &query));
-  const pa_timing_info* timing = pa_stream_get_timing_info(fStream);
-  const int sinkBuffered =
-      timing ? static_cast<int>(pa_usec_to_bytes(timing->configured_sink_usec, &streamFormat) / frameBytes) : 0;
-  // Frames are rendered on the pace of a device that asks for each when the
-  // server's queue holds the cushion before it (Refill times them so), and
-  // heard once the cushion and the sink's buffer have gone ahead of them.
-  fFormat.latencyFrames = fCushionFrames + sinkBuffered;
-  // A command may change frames the server will not take out of its queue
-  // before the sink's buffer has gone by once more; those still in the
-  // sink's buffer the server would have to take back from it.
-  fFormat.rewritableFrames = std::max(0, fCushionFrames - sinkBuffered);
-  // Behind the last frame rendered: a whole request and a staged buffer
-  // more, another request that may come while a command is on its way, and
-  // the jitter of the server's asks.
-  fFormat.rewriteReachFrames = fFormat.rewritableFrames + 2 * request + 4 * fFormat.bufferFrames;
+  const TPulseTiming timing = TimingNowLocked();
+  fCushionFrames = timing.cushionFrames;
+  fFormat.latencyFrames = timing.latencyFrames;
+  fFormat.rewritableFrames = timing.rewritableFrames;
+  fFormat.rewriteReachFrames = timing.rewriteReachFrames;
   // Room for the whole queue the server keeps or all that may be written
   // again, and the buffer that goes beyond.
   const size_t most = static_cast<size_t>(std::max({fQueueFrames, fFormat.rewriteReachFrames, fFormat.bufferFrames}));
@@ -194,6 +196,8 @@ void TPulseOutput::Close() {
   if (fStream) {
     pa_stream_set_write_callback(fStream, nullptr, nullptr);
     pa_stream_set_underflow_callback(fStream, nullptr, nullptr);
+    pa_stream_set_moved_callback(fStream, nullptr, nullptr);
+    pa_stream_set_buffer_attr_callback(fStream, nullptr, nullptr);
     pa_stream_set_state_callback(fStream, nullptr, nullptr);
     pa_stream_disconnect(fStream);
     pa_stream_unref(fStream);
@@ -300,6 +304,36 @@ void TPulseOutput::NoteLossLocked() {
                                      : "the connection to the sound server was lost: ") +
                words;
   fClient->OnOutputLost(fLostCause.c_str());
+}
+
+TPulseTiming TPulseOutput::TimingNowLocked() {
+  const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(fStream);
+  fQueueFrames = granted ? static_cast<int>(granted->tlength / frameBytes) : fFormat.bufferFrames;
+  const int request = granted ? static_cast<int>(granted->minreq / frameBytes) : 0;
+  // The sink's latency as configured; where the server leaves that out
+  // (PipeWire's pulse server says 0), as it measured it last.
+  const pa_timing_info* timing = pa_stream_get_timing_info(fStream);
+  const pa_usec_t sinkUsec = !timing ? 0 : timing->configured_sink_usec > 0 ? timing->configured_sink_usec : timing->sink_usec;
+  const int sinkFrames = static_cast<int>(static_cast<int64_t>(sinkUsec) * fFormat.rate / PA_USEC_PER_SEC);
+  return PulseTimingOf(fQueueFrames, request, sinkFrames, fFormat.bufferFrames);
+}
+
+void TPulseOutput::OnQueueChanged(pa_stream* stream, void* self) {
+  // Moved to another sink, or given other buffer sizes: what the server
+  // holds and the sink's latency are asked again, and the heard frame
+  // follows them.
+  pa_operation* asked = pa_stream_update_timing_info(
+      stream,
+      [](pa_stream*, int success, void* self) {
+        auto* output = static_cast<TPulseOutput*>(self);
+        if (!success || !output->fStream) return;
+        const TPulseTiming timing = output->TimingNowLocked();
+        output->fCushionFrames = timing.cushionFrames;
+        output->fClient->OnLatencyChanged(timing.latencyFrames);
+      },
+      self);
+  if (asked) pa_operation_unref(asked);
 }
 
 void TPulseOutput::OnContextState(pa_context*, void* self) {

@@ -7,6 +7,7 @@
 // seldom, for long stretches, and the frames it holds that it has not
 // played are rendered again when a command changes them.
 #include "audio/audio_output.h"
+#include "audio/pulse_timing.h"
 
 #include <atomic>
 #include <cstddef>
@@ -54,7 +55,12 @@ class TPulseOutput : public TAudioOutput {
   // On libpulse's thread, with the loop's lock held.
   void NoteLossLocked();
 
+  // The server's queue and the sink's latency as the stream stands now, and
+  // what follows from them; fQueueFrames is updated. With the loop's lock.
+  TPulseTiming TimingNowLocked();
+
   static void OnContextState(pa_context* context, void* self);
+  static void OnQueueChanged(pa_stream* stream, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, size_t bytes, void* self);
   static void OnUnderflow(pa_stream* stream, void* self);

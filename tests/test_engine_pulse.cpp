@@ -10,6 +10,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -27,6 +28,7 @@ class TCountingClient : public TOutputClient {
   void FeedVoices() override {}
   void PostDueEnds() override {}
   void OnOutputLost(const char*) noexcept override {}
+  void OnLatencyChanged(int) noexcept override {}
   int Calls() const { return fCalls.load(std::memory_order_relaxed); }
 
  private:
@@ -87,9 +89,12 @@ class TestEnginePulse : public QObject {
   // The stream keeps the queue it asked for, though the program also holds
   // an SDL output: the variable that SDL's stream is given would replace the
   // direct stream's buffer sizes (40 ms, and a request every 10 ms). From
-  // the steady pace to the sound, the queue's cushion and the sink's buffer
-  // (125 and 25 ms), of which a command can still change 100 ms.
+  // the steady pace to the sound, the queue's cushion and the sink's buffer:
+  // 125 and 25 ms from PulseAudio, of which a command can still change
+  // 100 ms; 100 and 60 ms from PipeWire's server (a 2048-frame cycle), of
+  // which 40 ms.
   void keepsItsOwnQueueBesideSdl() {
+    const bool pipeWire = qEnvironmentVariable("BELVORIN_TEST_SERVER") == "pipewire";
     qunsetenv("PULSE_LATENCY_MSEC");
     TSystemOutput system;
     QVERIFY(qgetenv("PULSE_LATENCY_MSEC").isNull());
@@ -99,7 +104,8 @@ class TestEnginePulse : public QObject {
     const double latencyMs = 1000.0 * format.latencyFrames / format.rate;
     QVERIFY2(latencyMs >= 140 && latencyMs <= 160, qPrintable(QString::number(latencyMs)));
     const double rewritableMs = 1000.0 * format.rewritableFrames / format.rate;
-    QVERIFY2(rewritableMs >= 90 && rewritableMs <= 110, qPrintable(QString::number(rewritableMs)));
+    const double expectedRewritableMs = pipeWire ? 40 : 100;
+    QVERIFY2(std::abs(rewritableMs - expectedRewritableMs) <= 10, qPrintable(QString::number(rewritableMs)));
     output.Close();
   }
 

@@ -9,18 +9,27 @@
 #       The server logs to LOG, or to $work/server.log when LOG is empty;
 #       SERVER_OPTIONS are more of pulseaudio's options, such as
 #       "--log-level=debug --log-time=1".
+#   stop_pulse_server, start_pulse_server
+#       kill the server as a crash does (its clients see the connection
+#       fail) and start it again as it was, with its keep-alive.
 start_private_server() {
-  local sink=$1 log=$2 arguments=${3:-} options=${4:-}
+  server_sink=$1 server_log=$2 server_arguments=${3:-} server_options=${4:-}
   work=$(mktemp -d)
-  log=${log:-$work/server.log}
+  server_log=${server_log:-$work/server.log}
   export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
   mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
   pids=()
+  server_owner=$BASHPID
   trap stop_private_server EXIT
-  # $options unquoted: each of its words is an option of its own.
-  pulseaudio -D -n --exit-idle-time=-1 --log-target=file:"$log" $options \
-    --load="module-null-sink sink_name=$sink $arguments" --load="module-native-protocol-unix auth-anonymous=1" </dev/null
+  start_pulse_server
+}
+
+start_pulse_server() {
+  # $server_options unquoted: each of its words is an option of its own.
+  pulseaudio -D -n --exit-idle-time=-1 --log-target=file:"$server_log" $server_options \
+    --load="module-null-sink sink_name=$server_sink $server_arguments" \
+    --load="module-native-protocol-unix auth-anonymous=1" </dev/null
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl info >/dev/null
   # An idle null sink starts a new stream late and records short; keep it busy.
@@ -31,7 +40,19 @@ start_private_server() {
   fi
 }
 
+stop_pulse_server() {
+  local pid
+  pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) || return 0
+  kill -KILL "$pid" 2>/dev/null || true
+  # Gone, or a zombie that nobody has reaped yet: either way it serves no more.
+  while [ -n "$(ps -o stat= -p "$pid" | grep -v Z)" ]; do sleep 0.01; done
+  rm -f "$XDG_RUNTIME_DIR/pulse/pid" "$XDG_RUNTIME_DIR/pulse/native"
+}
+
 stop_private_server() {
+  # A child of this shell killed before it has started its program runs
+  # this trap too: only the shell that started the server may stop it.
+  [ "$BASHPID" = "$server_owner" ] || return 0
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   pulseaudio --kill 2>/dev/null || true
   rm -rf "$work"

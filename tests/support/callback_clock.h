@@ -133,6 +133,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   void FeedVoices() override {}
   void PostDueEnds() override {}
   void OnOutputLost(const char* cause) noexcept override { fClient->OnOutputLost(cause); }
+  void OnLatencyChanged(int frames) noexcept override { fClient->OnLatencyChanged(frames); }
 
   TOutputClient* fClient = nullptr;
   std::vector<TStart> fStarts;
