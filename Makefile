@@ -53,6 +53,7 @@ bench: deps
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
 	@echo "== bench/server_gap.sh"; bench/server_gap.sh $(BUILD)-bench
+	@echo "== bench/server_gap.sh --pipewire"; bench/server_gap.sh $(BUILD)-bench --pipewire
 	@echo "== bench/server_cpu.sh"; bench/server_cpu.sh $(BUILD)-bench
 
 # The sound engine's tests under ThreadSanitizer; a race ends the test.

@@ -340,7 +340,18 @@ void TAudioEngine::WaitForFrame(int64_t frame) {
 int64_t TAudioEngine::PlayFrame() {
   const int64_t now = CommandFrame();
   const std::optional<int64_t> scheduled = std::exchange(fScheduledStart, std::nullopt);
-  return scheduled && *scheduled >= now ? *scheduled : now;
+  if (!scheduled) return now;
+  // A wait that ended late, its thread woken late on a busy machine or the
+  // file slow to open, still lands its play on the frame while the output
+  // can replace the frames there, with room for the play's own steps up to
+  // its rewrite (a buffer being rendered meanwhile, and decoding its first
+  // frames): a command given now acts two buffers later, for the callbacks'
+  // jitter, which a play placed by the clock does not meet.
+  int64_t earliest = now;
+  if (fTimeline && fFormat.rewritableFrames > 0)
+    earliest = std::clamp(UntouchedFrame() + fFormat.bufferFrames + int64_t{fFormat.rate} * kCommandMarginMs / 1000,
+                          fLeadInEndFrame, now);
+  return *scheduled >= earliest ? *scheduled : now;
 }
 
 void TAudioEngine::Render(float* out, int frames, TClock::time_point due) noexcept {

@@ -122,8 +122,9 @@ class TAudioEngine : private TOutputClient {
   // steps before it take.
   void WaitForFrame(int64_t frame);
   // Where a play given now starts: the frame a wait has just ended on, while
-  // it is still ahead, else CommandFrame(). Either way the wait's frame is
-  // used up.
+  // it is still ahead or, with an output that can replace what it holds,
+  // while the output can still change it; else CommandFrame(). Either way
+  // the wait's frame is used up.
   int64_t PlayFrame();
 
  private:
