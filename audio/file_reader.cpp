@@ -1,5 +1,7 @@
 #include "audio/file_reader.h"
 
+#include "audio/wav_data_size.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 
 namespace {
 TFileReader& ReaderOf(void* user) { return *static_cast<TFileReader*>(user); }
+
 }  // namespace
 
 SF_VIRTUAL_IO TFileReader::fVirtualIo = {
@@ -42,14 +45,37 @@ std::unique_ptr<TFileReader> TFileReader::Open(const QString& path, QString& why
     ::close(descriptor);
     return nullptr;
   }
-  return std::unique_ptr<TFileReader>(new TFileReader(descriptor, status.st_size));
+  std::unique_ptr<TFileReader> reader(new TFileReader(descriptor, status.st_size));
+  reader->MendWavDataSize();
+  return reader;
 }
 
 TFileReader::TFileReader(int descriptor, int64_t size) : fDescriptor(descriptor), fSize(size) {}
 
 TFileReader::~TFileReader() { ::close(fDescriptor); }
 
-SNDFILE* TFileReader::OpenSound(SF_INFO& info) { return sf_open_virtual(&fVirtualIo, SFM_READ, &info, this); }
+SNDFILE* TFileReader::OpenSound(SF_INFO& info) {
+  // libsndfile reads a headerless kind from wherever the reader stands.
+  fPosition = 0;
+  return sf_open_virtual(&fVirtualIo, SFM_READ, &info, this);
+}
+
+void TFileReader::MendWavDataSize() {
+  const TReadAt readAt = [this](int64_t offset, char* out, int64_t count) { return ReadAt(offset, out, count); };
+  if (const std::optional<TWavDataSize> data = WavDataSizeOf(readAt, fSize)) {
+    fDeclaresEmptyData = data->declared == 0;
+    if (data->mended != data->declared) {
+      fPatch = data->mendedField;
+      fPatchAt = data->sizeAt;
+    }
+  }
+  fPosition = 0;
+}
+
+int64_t TFileReader::ReadAt(int64_t offset, char* out, int64_t count) {
+  fPosition = offset;
+  return Read(out, count);
+}
 
 int64_t TFileReader::Seek(int64_t offset, int whence) {
   const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? fPosition : fSize;
@@ -58,9 +84,22 @@ int64_t TFileReader::Seek(int64_t offset, int whence) {
   return fPosition;
 }
 
+int64_t TFileReader::Read(char* out, int64_t count) {
+  const int64_t from = fPosition;
+  const int64_t done = ReadFile(out, count);
+  ApplyPatch(out, from, done);
+  return done;
+}
+
+void TFileReader::ApplyPatch(char* out, int64_t from, int64_t count) const {
+  if (fPatchAt < 0) return;
+  for (int64_t at = std::max(fPatchAt, from); at < std::min<int64_t>(fPatchAt + 4, from + count); ++at)
+    out[at - from] = fPatch[static_cast<size_t>(at - fPatchAt)];
+}
+
 // From the buffer where it holds the bytes asked for; reads too large for
 // it go straight to the file.
-int64_t TFileReader::Read(char* out, int64_t count) {
+int64_t TFileReader::ReadFile(char* out, int64_t count) {
   int64_t done = 0;
   while (count > 0) {
     if (fPosition >= fBufferStart && fPosition < fBufferEnd) {

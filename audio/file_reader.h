@@ -19,17 +19,30 @@ class TFileReader {
   TFileReader& operator=(const TFileReader&) = delete;
 
   int64_t Size() const { return fSize; }
+  // A RIFF WAVE file whose 'data' chunk declares 0 bytes: a header written
+  // before the sound, and never finished. (The sound after it is read all
+  // the same.)
+  bool DeclaresAnEmptyDataChunk() const { return fDeclaresEmptyData; }
   // Why a read since the last TakeFailure ended short of the bytes the file
   // held when it was opened: a read error, or the file has shrunk since.
   // Empty when every read got what the file held.
   QString TakeFailure();
-  // libsndfile reading this file; null when it does not know the format.
-  // The reader must outlive what it returns.
+  // libsndfile reading this file from its start; null when it does not
+  // know the format. `info` as sf_open_virtual takes it: zeros to find the
+  // kind in the content, or the format, rate and channels of a headerless
+  // kind. The reader must outlive what it returns.
   SNDFILE* OpenSound(SF_INFO& info);
 
  private:
   TFileReader(int descriptor, int64_t size);
+  // Shows libsndfile a RIFF WAVE file's 'data' size as where its sound
+  // really ends (why and how: file_reader.cpp).
+  void MendWavDataSize();
+  int64_t ReadAt(int64_t offset, char* out, int64_t count);
+  // What libsndfile reads: the file's bytes, patched.
   int64_t Read(char* out, int64_t count);
+  int64_t ReadFile(char* out, int64_t count);
+  void ApplyPatch(char* out, int64_t from, int64_t count) const;
   int64_t Seek(int64_t offset, int whence);
   void NoteFailure(int error);
 
@@ -43,4 +56,9 @@ class TFileReader {
   int64_t fBufferEnd = 0;
   std::array<char, 16384> fBuffer;
   QString fFailure;
+  // Bytes libsndfile reads in place of the file's own at fPatchAt: a mended
+  // 'data' chunk size, or none when fPatchAt is negative.
+  int64_t fPatchAt = -1;
+  std::array<char, 4> fPatch{};
+  bool fDeclaresEmptyData = false;
 };

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -58,6 +59,76 @@ bool IsWavFamily(int format) {
   }
 }
 
+bool IsVorbisOrOpus(int format) {
+  const int codec = format & SF_FORMAT_SUBMASK;
+  return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && (codec == SF_FORMAT_VORBIS || codec == SF_FORMAT_OPUS);
+}
+
+// The layout libsndfile reads from the file, when it reads one and knows
+// the place of every channel in it.
+std::optional<TChannelLayout> NamedLayout(SNDFILE* file, int channels) {
+  TChannelLayout named(static_cast<size_t>(channels));
+  if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, named.data(), static_cast<int>(named.size() * sizeof(int))) != SF_TRUE)
+    return {};
+  const bool known = std::all_of(named.begin(), named.end(), [](int position) {
+    return position > SF_CHANNEL_MAP_INVALID && position < SF_CHANNEL_MAP_MAX;
+  });
+  return known ? std::optional(named) : std::nullopt;
+}
+
+TChannelLayout LayoutOf(SNDFILE* file, const SF_INFO& info) {
+  if (std::optional<TChannelLayout> named = NamedLayout(file, info.channels)) return *named;
+  return IsVorbisOrOpus(info.format) ? VorbisLayout(info.channels) : WavLayout(info.channels);
+}
+
+// libsndfile opened by a path takes a headerless kind from the file's name
+// when the content names none (format_from_extension in its sndfile.c);
+// through our reader it has no name, so these are its guesses, all mono.
+struct THeaderlessKind {
+  const char* extension;
+  int format;
+  int rate;
+};
+constexpr THeaderlessKind kHeaderlessKinds[] = {
+    {"au", SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000},           {"snd", SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000},
+    {"vox", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 8000},     {"vox8", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 8000},
+    {"vox6", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 6000},    {"gsm", SF_FORMAT_RAW | SF_FORMAT_GSM610, 8000},
+};
+
+// As libsndfile reads the name: what follows its last dot, in any case.
+std::optional<SF_INFO> HeaderlessKindOf(const QString& path) {
+  const QString name = path.section('/', -1);
+  const qsizetype dot = name.lastIndexOf('.');
+  if (dot < 0) return {};
+  const QString extension = name.mid(dot + 1).toLower();
+  for (const THeaderlessKind& kind : kHeaderlessKinds) {
+    if (extension != QLatin1String(kind.extension)) continue;
+    SF_INFO info{};
+    info.format = kind.format;
+    info.samplerate = kind.rate;
+    info.channels = 1;
+    return info;
+  }
+  return {};
+}
+
+// libsndfile reading the file: by its content, or, for the player of any
+// kind, by its name when the content is of no kind libsndfile knows.
+// `openedAs` is what it was told of the file.
+SNDFILE* OpenByContentOrName(TFileReader& reader, const QString& path, TSoundFile::TKinds kinds, SF_INFO& openedAs,
+                             SF_INFO& info) {
+  openedAs = {};
+  info = {};
+  SNDFILE* file = reader.OpenSound(info);
+  if (file || kinds != TSoundFile::kAnyKind || reader.Size() == 0 || sf_error(nullptr) != SF_ERR_UNRECOGNISED_FORMAT)
+    return file;
+  const std::optional<SF_INFO> named = HeaderlessKindOf(path);
+  if (!named) return nullptr;
+  openedAs = *named;
+  info = openedAs;
+  return reader.OpenSound(info);
+}
+
 QString FormatName(int format) {
   SF_FORMAT_INFO info{};
   info.format = format & SF_FORMAT_TYPEMASK;
@@ -73,17 +144,28 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   if (HoldsUndecodedBytes(path))
     ThrowFor(path, "The file name holds bytes that are not UTF-8 text; rename the file to open it");
   std::unique_ptr<TFileReader> reader = OpenReader(path);
+  SF_INFO openedAs{};
   SF_INFO info{};
-  SNDFILE* file = reader->OpenSound(info);
+  SNDFILE* file = OpenByContentOrName(*reader, path, kinds, openedAs, info);
   if (!file) ThrowFor(path, WhyNotASound(*reader));
-  std::unique_ptr<TSoundFile> opened(new TSoundFile(path, std::move(reader), file, info));
+  std::unique_ptr<TSoundFile> opened(new TSoundFile(path, std::move(reader), file, openedAs, info));
   if (info.samplerate <= 0) ThrowFor(path, kNoSampleRate);
   if (info.frames == SF_COUNT_MAX) opened->CountFrames();
   if (kinds == kWavFamily && !IsWavFamily(info.format))
     ThrowFor(path, "Not a WAV file but " + FormatName(info.format));
   if (info.channels < 1 || info.channels > kMaxChannels)
     ThrowFor(path, QString("%1 channels, more than the %2 that can be played").arg(info.channels).arg(kMaxChannels));
+  opened->CheckThereIsSound();
+  opened->fLayout = LayoutOf(opened->fFile, info);
   return opened;
+}
+
+// A file that opens and holds nothing to play would pass for a song of no
+// length, skipped without a word: where its header was never finished,
+// that is a failure to report.
+void TSoundFile::CheckThereIsSound() const {
+  if (fInfo.frames == 0 && fReader->DeclaresAnEmptyDataChunk())
+    ThrowFor(fPath, "The file holds no sound: its 'data' chunk is empty");
 }
 
 std::unique_ptr<TFileReader> TSoundFile::OpenReader(const QString& path) {
@@ -93,8 +175,9 @@ std::unique_ptr<TFileReader> TSoundFile::OpenReader(const QString& path) {
   return reader;
 }
 
-TSoundFile::TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& info)
-    : fPath(path), fReader(std::move(reader)), fFile(file), fInfo(info) {}
+TSoundFile::TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& openedAs,
+                       const SF_INFO& info)
+    : fPath(path), fReader(std::move(reader)), fFile(file), fOpenedAs(openedAs), fInfo(info) {}
 
 TSoundFile::~TSoundFile() { sf_close(fFile); }
 
@@ -111,7 +194,7 @@ void TSoundFile::CountFrames() {
   if (sf_seek(fFile, 0, SEEK_SET) != 0) {
     // Not seekable: start over from a fresh open.
     std::unique_ptr<TFileReader> reader = OpenReader(fPath);
-    SF_INFO info{};
+    SF_INFO info = fOpenedAs;
     SNDFILE* again = reader->OpenSound(info);
     if (!again) ThrowFor(fPath, WhyNotASound(*reader));
     sf_close(fFile);

@@ -1,6 +1,8 @@
 #pragma once
 // One sound file opened through libsndfile: its header, and reading it as
 // float frames. Not thread-safe; the engine serialises readers.
+#include "audio/channel_map.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -14,7 +16,9 @@ class TSoundFile {
   enum TKinds { kAnyKind, kWavFamily };
 
   // Reads the header only. Throws std::runtime_error "<path>: <reason>",
-  // the reason in libsndfile's or the system's own words.
+  // the reason in libsndfile's or the system's own words. kAnyKind opens
+  // what sndfile-info opens by its path, headerless kinds libsndfile knows
+  // by their names (.gsm, .vox, ...) too.
   static std::unique_ptr<TSoundFile> Open(const QString& path, TKinds kinds);
   ~TSoundFile();
   TSoundFile(const TSoundFile&) = delete;
@@ -24,6 +28,9 @@ class TSoundFile {
   int64_t Frames() const { return fInfo.frames; }
   int Rate() const { return fInfo.samplerate; }
   int Channels() const { return fInfo.channels; }
+  // Where each channel stands: as the file names it (WAVE_FORMAT_EXTENSIBLE's
+  // mask, the channel chunks of CAF and AIFF), else in its kind's own order.
+  const TChannelLayout& Layout() const { return fLayout; }
 
   // Moves the read position; frames past the end go to the end.
   void SeekTo(int64_t frame);
@@ -36,13 +43,17 @@ class TSoundFile {
   const QString& ReadFailure() const { return fReadFailure; }
 
  private:
-  TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& info);
+  TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader, SNDFILE* file, const SF_INFO& openedAs,
+             const SF_INFO& info);
   static std::unique_ptr<TFileReader> OpenReader(const QString& path);
   void CountFrames();
+  void CheckThereIsSound() const;
 
   QString fPath;
   std::unique_ptr<TFileReader> fReader;  // destroyed after fFile is closed
   SNDFILE* fFile;
+  SF_INFO fOpenedAs;  // what libsndfile was told of the file: zeros, or a headerless kind
   SF_INFO fInfo;
+  TChannelLayout fLayout;
   QString fReadFailure;
 };

@@ -31,7 +31,7 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fFadesIn(fOriginFileFrame > 0),
       fRing(device.rate * kRingMs / 1000, device.channels, device.RewindFrames()),
       fFile(std::move(file)),
-      fChannelMap(fFile->Channels(), device.channels),
+      fChannelMap(fFile->Layout(), device.channels),
       fRateConverter(fFile->Rate(), device.rate, device.channels),
       fReadBuffer(static_cast<size_t>(kReadFrames) * fFile->Channels()),
       fMapped(static_cast<size_t>(kReadFrames) * device.channels) {
