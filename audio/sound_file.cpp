@@ -142,7 +142,7 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   // Bytes of a name that are not UTF-8 reach the program as U+FFFD, which
   // names another file or none: refuse it rather than guess.
   if (HoldsUndecodedBytes(path))
-    ThrowFor(path, "The file name holds bytes that are not UTF-8 text; rename the file to open it");
+    ThrowFor(path, kUndecodedNameReason);
   std::unique_ptr<TFileReader> reader = OpenReader(path);
   SF_INFO openedAs{};
   SF_INFO info{};

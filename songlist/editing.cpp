@@ -12,6 +12,9 @@
 #include "widgets/file_list_box.h"
 #include "widgets/list_box.h"
 #include "util/path_join.h"
+#include "util/text_lines.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -20,6 +23,12 @@ namespace {
 void SongsAdded(TFormMain& form) {
   if (CaptionIs(form.ButtonTestPlay, kPreviewIdleCaption)) form.ButtonPlay->setEnabled(true);
   SetCaption(form.ButtonCount, kCountCaption);
+}
+
+// A name whose bytes are not UTF-8 no longer names its file: it could
+// only fail on Play and Count, so it does not go into the list.
+void RequireNameThatNamesTheFile(const QString& path) {
+  if (HoldsUndecodedBytes(path)) throw std::runtime_error((path + ": " + kUndecodedNameReason).toStdString());
 }
 
 }  // namespace
@@ -32,6 +41,7 @@ void TFormMain::ButtonAddClick() {
     Messages.Information(kNoFileSelected);
     return;
   }
+  RequireNameThatNamesTheFile(path);
   const int count = ReadSongCount(*this);
   if (SongListHas(*this, path, count) &&
       Messages.Caution(kAddDuplicateQuestion, TCautionButtons::OkCancel) ==
@@ -47,8 +57,13 @@ void TFormMain::AddAllClick() {
   QStringList paths;
   paths.reserve(FileList->Names().size());
   bool repetition = false;
+  QStringList unusable;
   for (const QString& name : FileList->Names()) {
     QString path = JoinPath(folder, name);
+    if (HoldsUndecodedBytes(path)) {
+      unusable << path;
+      continue;
+    }
     // Names within one folder differ, so only the list as it was can hold
     // this path already.
     if (!repetition && ListSong->Model().Contains(path)) repetition = true;
@@ -58,6 +73,8 @@ void TFormMain::AddAllClick() {
   SetCaption(LabelSongCount, QString::number(ListSong->Count()));
   SongsAdded(*this);
   if (repetition) Messages.Caution(kListHasRepetition, TCautionButtons::Ok);
+  // The others are in; these could only fail later, on Play or Count.
+  if (!unusable.isEmpty()) RequireNameThatNamesTheFile(unusable.join(", "));
 }
 
 void DeleteSong(TFormMain& form) {

@@ -1,5 +1,8 @@
 // The candidate browser: volumes, folders and the "*.wav" files kept in step.
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <cstdio>
 #include <QStorageInfo>
 #include <QTest>
 
@@ -27,6 +30,7 @@ class TestCandidateBrowser : public QObject {
  private slots:
   void startsInTheStartFolder();
   void listsWaveFilesInAnyCaseSortedByName();
+  void aNameThatIsNotUtf8IsListedAndRefused();
   void fileNameIsFolderAndName();
   void openingAFolderMakesItCurrentAndListsIt();
   void aFolderThatCannotBeOpenedIsReported();
@@ -49,6 +53,34 @@ void TestCandidateBrowser::listsWaveFilesInAnyCaseSortedByName() {
   WriteBytes(fixture.Folder() + "/wav", "no extension");
   fixture.MakeCandidates({"b.wav", "C.WAV", "a.Wav", "ä.wav"});
   QCOMPARE(fixture.Form().FileList->Names(), QStringList({"a.Wav", "b.wav", "C.WAV", "ä.wav"}));
+}
+
+// A name whose bytes are not UTF-8 (written on another system, say) is
+// listed with U+FFFD for what it cannot show, so the user sees the file is
+// there; previewing or adding it says why it cannot be used, and AddAll
+// adds the others.
+void TestCandidateBrowser::aNameThatIsNotUtf8IsListedAndRefused() {
+  TFormFixture fixture;
+  TFormMain& form = fixture.Form();
+  const QByteArray latin1Name = QFile::encodeName(fixture.Folder()) + "/caf\xe9.wav";
+  WriteTone(fixture.Folder() + "/scratch.wav");
+  WriteTone(fixture.Folder() + "/good.wav");
+  QCOMPARE(::rename(QFile::encodeName(fixture.Folder() + "/scratch.wav").constData(), latin1Name.constData()), 0);
+  fixture.Browse(fixture.Folder());
+  const QString shown = QString("caf") + QChar::ReplacementCharacter + ".wav";
+  QCOMPARE(form.FileList->Names(), QStringList({shown, "good.wav"}));
+  const QString refusal = fixture.Folder() + "/" + shown +
+                          ": The file name holds bytes that are not UTF-8 text; rename the file to open it.";
+
+  fixture.SelectCandidate(shown);
+  QTest::mouseClick(form.ButtonTestPlay, Qt::LeftButton);
+  QCOMPARE(fixture.Messages.Take(), QStringList{refusal});
+  QTest::mouseClick(form.ButtonAdd, Qt::LeftButton);
+  QCOMPARE(fixture.Messages.Take(), QStringList{refusal});
+  QVERIFY(fixture.Songs().isEmpty());
+  QTest::mouseClick(form.AddAll, Qt::LeftButton);
+  QCOMPARE(fixture.Messages.Take(), QStringList{refusal});
+  QCOMPARE(fixture.Songs(), QStringList{fixture.Folder() + "/good.wav"});
 }
 
 void TestCandidateBrowser::fileNameIsFolderAndName() {

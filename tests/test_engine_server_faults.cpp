@@ -81,10 +81,11 @@ class TestEngineServerFaults : public QObject {
     player.Play();
     QVERIFY(chosen.IsDirect());
     QTest::qWait(700);
+    // From the moment the server's process is gone (the stop waits for it).
+    ASK_SERVER("stop");
     QElapsedTimer sinceLoss;
     sinceLoss.start();
-    ASK_SERVER("stop");
-    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
     const qint64 reportedAfter = sinceLoss.elapsed();
     qInfo("the failure was reported %lld ms after the server went: %s", reportedAfter, qPrintable(player.FailureText()));
     QVERIFY2(reportedAfter < 1000, qPrintable(QString::number(reportedAfter)));

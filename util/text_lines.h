@@ -32,6 +32,10 @@ QString DecodeFileNames(QByteArrayView bytes);
 // U+FFFD in a decoded name stands for bytes that were not UTF-8: the name
 // no longer says which file it was.
 bool HoldsUndecodedBytes(const QString& name);
+// Why such a name cannot be opened, added or played, as the error says it
+// after the path.
+inline constexpr const char* kUndecodedNameReason =
+    "The file name holds bytes that are not UTF-8 text; rename the file to open it";
 // Whether a name written as a line of these files reads back as the same
 // name: it holds no line end and no NUL, and no bytes were lost decoding it.
 bool ReadsBackAsLine(const QString& name);
