@@ -121,8 +121,10 @@ class TestEngineServerFaults : public QObject {
 
   // Moved to another sink in the middle of its first song, the list goes
   // on there: every song whole and every gap the interval to the frame.
+  // The first song is long enough for a move that the server dropped to be
+  // asked again (PipeWire's pulse server drops some) before it ends.
   void aStreamMovedMidListKeepsItsGapsExact() {
-    constexpr int kToneMs = 400, kIntervalMs = 500, kSongs = 4;
+    constexpr int kFirstMs = 3000, kToneMs = 400, kIntervalMs = 500, kSongs = 4;
     ASK_SERVER("add-sink second");
     const QString recording = fFolder.filePath("moved.wav");
     ASK_SERVER("record second " + recording);
@@ -130,14 +132,17 @@ class TestEngineServerFaults : public QObject {
     TAudioEngine engine(std::move(output));
     TDeviceGapClock clock(engine);
     TMediaPlayer player(engine);
-    player.FileName = fFolder.filePath("tone.wav");
-    WriteTone(player.FileName, ToneOf(kToneMs, kRate));
+    const QString tone = fFolder.filePath("tone.wav");
+    WriteTone(tone, ToneOf(kToneMs, kRate));
+    player.FileName = fFolder.filePath("first.wav");
+    WriteTone(player.FileName, ToneOf(kFirstMs, kRate));
     int played = 1;
     // As the window's list player does: the gap waited out in the handler.
     connect(&player, &TMediaPlayer::OnNotify, this, [&] {
       if (player.NotifyValue() != nvSuccessful || played == kSongs) return;
       const TGapClock::TTime ended = clock.Now();
       player.Close();
+      player.FileName = tone;
       clock.WaitUntil(ended + std::chrono::milliseconds(kIntervalMs));
       player.Open();
       player.Play();
@@ -145,9 +150,9 @@ class TestEngineServerFaults : public QObject {
     });
     player.Open();
     player.Play();
-    QTest::qWait(kToneMs / 2);
+    QTest::qWait(300);
     ASK_SERVER("move second");
-    QTRY_COMPARE_WITH_TIMEOUT(played, kSongs, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(played, kSongs, 15000);
     QTest::qWait(kToneMs + 500);
     ASK_SERVER("stop-recording");
     const auto sounds = SoundsIn(recording);
