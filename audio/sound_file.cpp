@@ -150,7 +150,8 @@ std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) 
   if (!file) ThrowFor(path, WhyNotASound(*reader));
   std::unique_ptr<TSoundFile> opened(new TSoundFile(path, std::move(reader), file, openedAs, info));
   if (info.samplerate <= 0) ThrowFor(path, kNoSampleRate);
-  if (info.frames == SF_COUNT_MAX) opened->CountFrames();
+  // libsndfile gives the largest count for a length the header leaves out.
+  if (info.frames != SF_COUNT_MAX) opened->fKnownFrames = info.frames;
   if (kinds == kWavFamily && !IsWavFamily(info.format))
     ThrowFor(path, "Not a WAV file but " + FormatName(info.format));
   if (info.channels < 1 || info.channels > kMaxChannels)
@@ -181,34 +182,51 @@ TSoundFile::TSoundFile(const QString& path, std::unique_ptr<TFileReader> reader,
 
 TSoundFile::~TSoundFile() { sf_close(fFile); }
 
-// Some streams do not say how long they are (a FLAC file without its total,
-// for one): libsndfile then gives the largest count. Decoding it once is the
-// only way to know its length.
-void TSoundFile::CountFrames() {
-  constexpr int kCountingFrames = 4096;
-  std::vector<float> buffer(static_cast<size_t>(kCountingFrames) * fInfo.channels);
-  int64_t frames = 0;
-  for (sf_count_t read; (read = sf_readf_float(fFile, buffer.data(), kCountingFrames)) > 0;) frames += read;
-  if (const QString failure = fReader->TakeFailure(); !failure.isEmpty()) ThrowFor(fPath, failure);
-  fInfo.frames = frames;
-  if (sf_seek(fFile, 0, SEEK_SET) != 0) {
-    // Not seekable: start over from a fresh open.
-    std::unique_ptr<TFileReader> reader = OpenReader(fPath);
-    SF_INFO info = fOpenedAs;
-    SNDFILE* again = reader->OpenSound(info);
-    if (!again) ThrowFor(fPath, WhyNotASound(*reader));
-    sf_close(fFile);
-    fFile = again;
-    fReader = std::move(reader);
-  }
+int64_t TSoundFile::Frames() {
+  if (!KnownFrames()) CountFrames();
+  return fKnownFrames.load(std::memory_order_acquire);
 }
 
-void TSoundFile::SeekTo(int64_t frame) { sf_seek(fFile, std::clamp<int64_t>(frame, 0, fInfo.frames), SEEK_SET); }
+std::optional<int64_t> TSoundFile::KnownFrames() const {
+  const int64_t frames = fKnownFrames.load(std::memory_order_acquire);
+  if (frames == kUnknown) return std::nullopt;
+  return frames;
+}
+
+// Some streams do not say how long they are (a FLAC file without its total,
+// for one). Decoding it once is the only way to know: through a handle of
+// its own, so that it disturbs no play of the file.
+void TSoundFile::CountFrames() {
+  constexpr int kCountingFrames = 4096;
+  std::unique_ptr<TFileReader> reader = OpenReader(fPath);
+  SF_INFO info = fOpenedAs;
+  SNDFILE* counted = reader->OpenSound(info);
+  if (!counted) ThrowFor(fPath, WhyNotASound(*reader));
+  std::vector<float> buffer(static_cast<size_t>(kCountingFrames) * fInfo.channels);
+  int64_t frames = 0;
+  for (sf_count_t read; (read = sf_readf_float(counted, buffer.data(), kCountingFrames)) > 0;) frames += read;
+  sf_close(counted);
+  if (const QString failure = reader->TakeFailure(); !failure.isEmpty()) ThrowFor(fPath, failure);
+  int64_t unknown = kUnknown;
+  fKnownFrames.compare_exchange_strong(unknown, frames, std::memory_order_acq_rel);
+}
+
+void TSoundFile::SeekTo(int64_t frame) {
+  const sf_count_t at = sf_seek(fFile, std::clamp<int64_t>(frame, 0, LengthBound()), SEEK_SET);
+  if (at >= 0) fReadAt = at;
+}
 
 int TSoundFile::Read(float* out, int frames) {
   fReader->TakeFailure();  // a seek's, which this read meets again if it still holds
   const sf_count_t read = sf_readf_float(fFile, out, frames);
   const QString failure = fReader->TakeFailure();
   fReadFailure = failure.isEmpty() ? QString() : fPath + ": " + failure;
+  fReadAt += std::max<sf_count_t>(read, 0);
+  // Short of what was asked, with no failure: the end of the sound, which
+  // gives a length the header left out.
+  if (read < frames && failure.isEmpty() && !KnownFrames()) {
+    int64_t unknown = kUnknown;
+    fKnownFrames.compare_exchange_strong(unknown, fReadAt, std::memory_order_acq_rel);
+  }
   return read > 0 ? static_cast<int>(read) : 0;
 }

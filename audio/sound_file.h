@@ -1,9 +1,13 @@
 #pragma once
 // One sound file opened through libsndfile: its header, and reading it as
-// float frames. Not thread-safe; the engine serialises readers.
+// float frames. Not thread-safe; the engine serialises readers. Its
+// length (Frames, KnownFrames) may be asked from another thread.
 #include "audio/channel_map.h"
 
 #include <QString>
+#include <atomic>
+#include <limits>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <sndfile.h>
@@ -25,7 +29,15 @@ class TSoundFile {
   TSoundFile& operator=(const TSoundFile&) = delete;
 
   const QString& Path() const { return fPath; }
-  int64_t Frames() const { return fInfo.frames; }
+  // The length in frames. A file whose header does not say it (a FLAC
+  // stream written to a pipe) is opened without it, so that an open never
+  // decodes the whole file: its length is known once a read has got to its
+  // end, or once this has decoded it through a handle of its own, which
+  // takes the time of decoding it (a Count may; a play never asks).
+  int64_t Frames();
+  std::optional<int64_t> KnownFrames() const;
+  // The length when it is known, else no bound.
+  int64_t LengthBound() const { return KnownFrames().value_or(std::numeric_limits<int64_t>::max()); }
   int Rate() const { return fInfo.samplerate; }
   int Channels() const { return fInfo.channels; }
   // Where each channel stands: as the file names it (WAVE_FORMAT_EXTENSIBLE's
@@ -49,6 +61,8 @@ class TSoundFile {
   void CountFrames();
   void CheckThereIsSound() const;
 
+  static constexpr int64_t kUnknown = -1;
+
   QString fPath;
   std::unique_ptr<TFileReader> fReader;  // destroyed after fFile is closed
   SNDFILE* fFile;
@@ -56,4 +70,6 @@ class TSoundFile {
   SF_INFO fInfo;
   TChannelLayout fLayout;
   QString fReadFailure;
+  int64_t fReadAt = 0;  // the next frame Read reads (the reading side)
+  std::atomic<int64_t> fKnownFrames{kUnknown};
 };

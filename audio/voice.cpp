@@ -23,8 +23,8 @@ constexpr int kFadeMs = 5;
 TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDeviceFormat& device, int64_t startFrame)
     : fPath(file->Path()),
       fStart(startFrame),
-      fOriginFileFrame(std::clamp<int64_t>(fileFrame, 0, file->Frames())),
-      fFileFrames(file->Frames()),
+      fOriginFileFrame(std::clamp<int64_t>(fileFrame, 0, file->LengthBound())),
+      fFileFrames(file->LengthBound()),
       fFileRate(file->Rate()),
       fDevice(device),
       fFadeFrames(std::max(1, device.rate * kFadeMs / 1000)),

@@ -203,7 +203,10 @@ struct TMediaPlayer::TImpl {
   // Where a run that has ended stands: at the song's end, or where its
   // file could not be read on.
   int64_t EndOf(const TVoice& ended) const {
-    return ended.ReadFailure().isEmpty() ? file->Frames() : ended.FileFrameAt(*ended.EndFrame());
+    // A run that played to the end of the sound read its way there: the
+    // file's length is known by then, whatever its header said.
+    const int64_t soundedTo = ended.FileFrameAt(*ended.EndFrame());
+    return ended.ReadFailure().isEmpty() ? file->KnownFrames().value_or(soundedTo) : soundedTo;
   }
 
   // Silences the sounding run; the position stays where it fell silent. A
@@ -222,7 +225,7 @@ struct TMediaPlayer::TImpl {
   // finishes at once; returns whether a run started.
   bool Run(int64_t at) {
     paused = false;
-    if (originFrame >= file->Frames()) {
+    if (originFrame >= file->LengthBound()) {
       if (!(playedToEnd && self.AutoRewind)) {
         playedToEnd = true;
         return false;
@@ -340,7 +343,7 @@ void TMediaPlayer::PauseToggle() {
     const int64_t at = d.engine.PlayFrame();
     if (notify) d.CutShort(nvSuperseded);
     d.RunReporting(at, notify || d.reportOwed);
-  } else if (endOnItsWay && d.originFrame >= d.file->Frames()) {
+  } else if (endOnItsWay && d.originFrame >= d.file->LengthBound()) {
     // The song got to its end in the same moment (a jump to the end, a
     // pause in its last instant): it stays paused there, and a resume ends it.
     d.paused = true;
@@ -357,7 +360,7 @@ void TMediaPlayer::Seek(int32_t positionMs) {
   d.BeginCommand(nvSuperseded);
   d.EndRun(nvSuperseded);
   d.playedToEnd = false;
-  const int64_t frames = d.file->Frames();
+  const int64_t frames = d.file->LengthBound();
   d.originFrame = positionMs >= d.MsOf(frames) ? frames
                                                 : std::max<int64_t>(0, int64_t{positionMs} * d.file->Rate() / 1000);
   if (notify) d.Post(nvSuccessful);
