@@ -31,23 +31,18 @@ constexpr qint16 kLevel = 8000;
 constexpr float kHeardLevel = kLevel / 32768.0f;
 constexpr const char* kNoSound = "The file holds no sound";
 
-QByteArray Field32(quint32 value, bool bigEndian) {
-  QByteArray bytes(4, '\0');
+// A header field of a little- or big-endian (RIFX) file.
+template <typename T>
+QByteArray Field(T value, bool bigEndian) {
+  QByteArray bytes(sizeof(T), '\0');
   if (bigEndian)
     qToBigEndian(value, bytes.data());
   else
     qToLittleEndian(value, bytes.data());
   return bytes;
 }
-
-QByteArray Field16(quint16 value, bool bigEndian) {
-  QByteArray bytes(2, '\0');
-  if (bigEndian)
-    qToBigEndian(value, bytes.data());
-  else
-    qToLittleEndian(value, bytes.data());
-  return bytes;
-}
+QByteArray Field32(quint32 value, bool bigEndian) { return Field<quint32>(value, bigEndian); }
+QByteArray Field16(quint16 value, bool bigEndian) { return Field<quint16>(value, bigEndian); }
 
 // A tag list, as recorders add after the sound when they stop.
 QByteArray ListChunk() { return "LIST" + Field32(16, false) + "INFOISFT" + Field32(4, false) + QByteArray("rec\0", 4); }
