@@ -48,12 +48,16 @@ package: configure
 screenshot: build
 	@scripts/screenshot $(BUILD)/belvorin docs/belvorin.png
 
+# The benchmarks compare the program with mpv, which nothing else needs.
+bench: export BELVORIN_EXTRA_PACKAGES = mpv
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBELVORIN_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
 	@echo "== bench/server_gap.sh"; bench/server_gap.sh $(BUILD)-bench
 	@echo "== bench/server_gap.sh --pipewire"; bench/server_gap.sh $(BUILD)-bench --pipewire
+	@echo "== bench/server_commands.sh"; bench/server_commands.sh $(BUILD)-bench
+	@echo "== bench/server_commands.sh --pipewire"; bench/server_commands.sh $(BUILD)-bench --pipewire
 	@echo "== bench/server_cpu.sh"; bench/server_cpu.sh $(BUILD)-bench
 
 # The sound engine's tests under ThreadSanitizer; a race ends the test.

@@ -51,6 +51,10 @@ constexpr auto kWaitOverrun = std::chrono::seconds(1);
 // on it: its first callbacks come in bursts while the server fills its
 // queue, and whatever the server drops at the start is silence.
 constexpr int kLeadInMs = 100;
+// A rewrite reaches a sound server this long after the server said where
+// its read index stood: the answer's way back, the write's way there, and
+// the server's thread waking for it, with room to spare.
+constexpr int kRewriteTravelMs = 3;
 // Within this many buffers of a deadline the notifier follows the timeline
 // callback by callback.
 constexpr int kNearDeadlineBuffers = 4;
@@ -140,23 +144,21 @@ void TAudioEngine::FailLostVoicesLocked() {
   const char* cause = fLostCause.load(std::memory_order_acquire);
   if (!cause) return;
   if (fLostCauseText.empty()) fLostCauseText = cause;
-  // The voices fall silent where the listener was when the sound stopped;
-  // command time then stands past every end, so that each is due.
+  // The voices fall silent where the listener was when the sound stopped,
+  // and their ends are due at once (IsDue), wherever command time stands.
   const int64_t heard = HeardFrame();
-  int64_t latestEnd = heard;
-  const auto fail = [&](TVoice& voice) {
-    voice.FailAt(heard, fLostCauseText.c_str());
-    if (const auto end = voice.EndFrame()) latestEnd = std::max(latestEnd, *end);
-  };
-  for (const auto& voice : fVoices) fail(*voice);
-  for (const auto& watch : fWatches) fail(*watch.voice);
-  int64_t last = fLastCommandFrame.load(std::memory_order_relaxed);
-  while (last < latestEnd && !fLastCommandFrame.compare_exchange_weak(last, latestEnd, std::memory_order_relaxed)) {}
+  for (const auto& voice : fVoices) voice->FailAt(heard, fLostCauseText.c_str());
+  for (const auto& watch : fWatches) watch.voice->FailAt(heard, fLostCauseText.c_str());
 }
 
 void TAudioEngine::Start() {
   ReapLostOutput();
   if (fStarted) return;
+  // A new output's frames come after every frame a command has used: a
+  // lost one's clock ran on past what it rendered.
+  const int64_t used = std::max(fLastCommandFrame.load(std::memory_order_relaxed),
+                                fLastImmediateFrame.load(std::memory_order_relaxed));
+  if (fRenderedFrames.load(std::memory_order_relaxed) < used) fRenderedFrames.store(used, std::memory_order_relaxed);
   fFormat = fOutput->Open(*this);
   fLatencyFrames.store(fFormat.latencyFrames, std::memory_order_relaxed);
   fBusyAtFrame = fRenderedFrames.load(std::memory_order_relaxed);
@@ -210,6 +212,31 @@ int64_t TAudioEngine::CommandFrame() {
   return std::max(last, frame);
 }
 
+std::optional<int64_t> TAudioEngine::UntakenFrame() {
+  if (!fPaced || !fTimeline || fFormat.rewritableFrames == 0) return std::nullopt;
+  return fOutput->FirstUntakenFrame();
+}
+
+int64_t TAudioEngine::ImmediateFrame() {
+  const int64_t scheduled = CommandFrame();
+  const std::optional<int64_t> untaken = UntakenFrame();
+  if (!untaken) return scheduled;
+  // A rewrite reaches the device some time after it told where it stands,
+  // and the device may meanwhile take what it takes at once.
+  const int64_t changeable = *untaken + fFormat.takenAtOnceFrames + int64_t{fFormat.rate} * kRewriteTravelMs / 1000;
+  const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
+  const int64_t frame = std::max({changeable, EarliestChangeable(rendered), fLeadInEndFrame});
+  int64_t last = fLastImmediateFrame.load(std::memory_order_relaxed);
+  while (last < frame && !fLastImmediateFrame.compare_exchange_weak(last, frame, std::memory_order_relaxed)) {}
+  return std::max(last, frame);
+}
+
+bool TAudioEngine::IsUnheard(int64_t frame) {
+  if (frame >= UntouchedFrame()) return true;
+  const std::optional<int64_t> untaken = UntakenFrame();
+  return untaken && frame >= *untaken;
+}
+
 int64_t TAudioEngine::HeardFrame() const {
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   // A closed device has played out all it was given.
@@ -220,28 +247,33 @@ int64_t TAudioEngine::HeardFrame() const {
 }
 
 std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,
-                                                 int64_t startFrame) {
+                                                 std::optional<int64_t> startFrame, int64_t notBefore) {
   std::shared_ptr<TVoice> voice;
   {
     std::lock_guard feedLock(fFeedMutex);
-    voice = std::make_shared<TVoice>(std::move(file), fileFrame, fFormat, startFrame);
+    voice = std::make_shared<TVoice>(std::move(file), fileFrame, fFormat, startFrame.value_or(0));
     const int prefill = std::max(fFormat.rate * kPrefillMs / 1000, fFormat.RewindFrames());
-    if (!voice->Feed(prefill)) fFeeding.push_back(voice);
+    const bool decodedWhole = voice->Feed(prefill);
+    // Placed once decoded: the decoding takes time that the output goes on
+    // playing through.
+    if (!startFrame) voice->PlaceAt(std::max(ImmediateFrame(), notBefore));
+    if (!decodedWhole) fFeeding.push_back(voice);
   }
+  const int64_t start = voice->StartFrame();
   {
     std::lock_guard lock(fMutex);
     ForgetReleasedLocked();
     fVoices.push_back(voice);
-    fBusyAtFrame = std::max(fBusyAtFrame, startFrame);
+    fBusyAtFrame = std::max(fBusyAtFrame, start);
     FailLostVoicesLocked();  // a play on an output lost since its Start
   }
   if (!fMixer->Add(voice.get())) {
-    StopVoice(*voice, startFrame);
+    StopVoice(*voice, start);
     voice->MarkReleased();
     throw std::runtime_error("Too many sounds at once: the mixer has " + std::to_string(TMixer::kSlots) + " voices");
   }
   fFeedWake.notify_one();
-  RenderAgainFrom(startFrame);
+  RenderAgainFrom(start);
   return voice;
 }
 
@@ -285,7 +317,7 @@ bool TAudioEngine::IsHeardToEnd(const TVoice& voice) const {
 
 bool TAudioEngine::IsDue(const TVoice& voice, int64_t commandFrame) const {
   const auto end = voice.EndFrame();
-  return end && *end <= voice.StopFrame() && commandFrame + ReportLeadFrames() >= *end;
+  return end && *end <= voice.StopFrame() && (voice.IsLost() || commandFrame + ReportLeadFrames() >= *end);
 }
 
 namespace {
@@ -337,10 +369,10 @@ void TAudioEngine::WaitForFrame(int64_t frame) {
   fScheduledStart = frame;
 }
 
-int64_t TAudioEngine::PlayFrame() {
+std::optional<int64_t> TAudioEngine::PlayFrame() {
   const int64_t now = CommandFrame();
   const std::optional<int64_t> scheduled = std::exchange(fScheduledStart, std::nullopt);
-  if (!scheduled) return now;
+  if (!scheduled) return std::nullopt;
   // A wait that ended late, its thread woken late on a busy machine or the
   // file slow to open, still lands its play on the frame while the output
   // can replace the frames there, with room for the play's own steps up to
@@ -351,7 +383,8 @@ int64_t TAudioEngine::PlayFrame() {
   if (fTimeline && fFormat.rewritableFrames > 0)
     earliest = std::clamp(UntouchedFrame() + fFormat.bufferFrames + int64_t{fFormat.rate} * kCommandMarginMs / 1000,
                           fLeadInEndFrame, now);
-  return *scheduled >= earliest ? *scheduled : now;
+  if (*scheduled >= earliest) return scheduled;
+  return std::nullopt;
 }
 
 void TAudioEngine::Render(float* out, int frames, TClock::time_point due) noexcept {

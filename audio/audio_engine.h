@@ -81,15 +81,26 @@ class TAudioEngine : private TOutputClient {
   // one rendered (less the latency, for a heard frame of an unpaced output).
   int64_t CommandFrame();
   int64_t HeardFrame() const;
+  // The first frame a user's command can still change now: where the
+  // output tells how far its device has got (a sound server's read index),
+  // as early as that allows, else CommandFrame(). Never behind one given
+  // before. It asks the output, which may take a round trip to its server.
+  int64_t ImmediateFrame();
+  // Whether no part of a voice starting at `frame` can have been heard yet,
+  // so that a stop at its start silences all of it. Asks the output too.
+  bool IsUnheard(int64_t frame);
   // The first frame that no callback has rendered or may be rendering now,
   // or that the output can still replace: a voice that starts there or
   // later has not been heard in any part.
   int64_t UntouchedFrame() const;
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
-  // `startFrame` on. Needs a started engine; on a lost one the voice ends
-  // at once with the loss as its failure.
-  std::shared_ptr<TVoice> StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, int64_t startFrame);
+  // `startFrame` on, or with none given, from the ImmediateFrame() taken
+  // once its first frames are decoded, and not before `notBefore`. Needs a
+  // started engine; on a lost one the voice ends at once with the loss as
+  // its failure.
+  std::shared_ptr<TVoice> StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,
+                                     std::optional<int64_t> startFrame = std::nullopt, int64_t notBefore = 0);
   // The voice falls silent from `frame` on and reads its file no more; in
   // any state.
   void StopVoice(TVoice& voice, int64_t frame);
@@ -123,9 +134,10 @@ class TAudioEngine : private TOutputClient {
   void WaitForFrame(int64_t frame);
   // Where a play given now starts: the frame a wait has just ended on, while
   // it is still ahead or, with an output that can replace what it holds,
-  // while the output can still change it; else CommandFrame(). Either way
-  // the wait's frame is used up.
-  int64_t PlayFrame();
+  // while the output can still change it; else nothing: the play starts
+  // as soon as it can (StartVoice with no frame). Either way the wait's
+  // frame is used up.
+  std::optional<int64_t> PlayFrame();
 
  private:
   struct TWatch {
@@ -137,6 +149,7 @@ class TAudioEngine : private TOutputClient {
   void Render(float* out, int frames, TClock::time_point due) noexcept override;
   int64_t RewindTo(int64_t frame, int64_t most) noexcept override;
   void RenderOffPace(float* out, int frames) noexcept override;
+  int64_t RenderedFrames() const noexcept override { return fRenderedFrames.load(std::memory_order_acquire); }
   void Mix(float* out, int64_t first, int frames) noexcept;
   // Has the output render again what a command at `frame` changed.
   void RenderAgainFrom(int64_t frame);
@@ -157,6 +170,8 @@ class TAudioEngine : private TOutputClient {
   // The frame a steady device would render now; the first a command can
   // change, whatever the timeline says.
   int64_t SteadyFrame(int64_t rendered) const;
+  // The first frame the device has not taken, where the output can tell.
+  std::optional<int64_t> UntakenFrame();
   int64_t EarliestChangeable(int64_t rendered) const;
   bool IsDue(const TVoice& voice, int64_t commandFrame) const;
   int64_t ReportLeadFrames() const;
@@ -191,6 +206,7 @@ class TAudioEngine : private TOutputClient {
   int64_t fFurthestRendered = 0;  // the side that renders only
   int64_t fBusyAtFrame = 0;  // a voice's start, or rendered frames when a check last found one (GUI thread)
   std::atomic<int64_t> fLastCommandFrame{0};
+  std::atomic<int64_t> fLastImmediateFrame{0};
   std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
   std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
   int64_t fLeadInEndFrame = 0;               // no command acts before it (paced outputs)

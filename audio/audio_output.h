@@ -4,6 +4,7 @@
 // interleaved 32-bit floats.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 struct TDeviceFormat {
   int rate = 48000;
@@ -15,6 +16,10 @@ struct TDeviceFormat {
   // the last frame rendered that reaches at most.
   int rewritableFrames = 0;
   int rewriteReachFrames = 0;
+  // Frames past the first untaken one that the device may take all at once
+  // at any moment (a sound server's graph cycle): a rewrite that is to
+  // reach them in time goes beyond them.
+  int takenAtOnceFrames = 0;
 
   // The most frames a rewind may take back from the furthest frame
   // rendered: the reach, and the buffer the frames rendered may have stopped
@@ -42,6 +47,9 @@ class TOutputClient {
   // Render without telling when: frames rendered again after a rewind, or
   // ones whose pace the output cannot tell.
   virtual void RenderOffPace(float* out, int frames) noexcept = 0;
+  // The frame after the last one rendered, as Render and RenderOffPace
+  // left it; for an output with rewritable frames, holding its own lock.
+  virtual int64_t RenderedFrames() const noexcept = 0;
   // Only unpaced outputs call these, in the advancing thread, around each
   // buffer: decode ahead, then deliver the ends that have become due.
   virtual void FeedVoices() = 0;
@@ -81,4 +89,12 @@ class TAudioOutput {
   // Others never hold a frame a command can still change, and do nothing;
   // so does a closed or lost output.
   virtual void RenderAgainFrom(int64_t frame) = 0;
+  // An output with rewritable frames: the first frame (in the client's
+  // numbers, as RenderedFrames counts them) that the device has not yet
+  // taken from the output's queue, as it tells now: none of it has been
+  // heard, and a rewrite that reaches the device before it takes them
+  // changes them. Nothing when it cannot tell (closed, lost, no answer in
+  // time): the client then keeps to rewritableFrames. May take a round trip
+  // to the device, never more than a few milliseconds; not on the audio thread.
+  virtual std::optional<int64_t> FirstUntakenFrame() { return std::nullopt; }
 };

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +36,9 @@ constexpr TStreamRequest kPulseAudioRequest{250, 100};
 // 60 ms of it gives 2048 frames (42.7 ms at 48 kHz), its longest, and a
 // request of one cycle is asked for once a cycle.
 constexpr TStreamRequest kPipeWireRequest{200, 40};
+// Longer than this for the server's answer, and a command keeps to the
+// queue's figures instead: a command is never held up by a busy server.
+constexpr auto kReadIndexAnswerBound = std::chrono::milliseconds(20);
 // Stand-ins while the server cannot say what its default sink takes.
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
@@ -62,6 +68,17 @@ struct TSinkQuery {
     done = false;
   }
 };
+// PipeWire's pulse server runs its graph in cycles of a power of two
+// frames, at most the stream's request (the graph runs at the shortest its
+// streams ask for), and takes a whole cycle out of a stream's queue at the
+// start of each.
+int GraphCycleFrames(pa_stream* stream, int channels) {
+  const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+  const auto request = granted ? static_cast<int>(granted->minreq / (sizeof(float) * channels)) : 0;
+  int cycle = 1;
+  while (cycle < request) cycle *= 2;
+  return cycle;
+}
 }  // namespace
 
 TPulseOutput::~TPulseOutput() { Close(); }
@@ -162,6 +179,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
       fStream, [](pa_stream*, int, void* data) { static_cast<TSinkQuery*>(data)->Answered(); }, &query));
   const TPulseTiming timing = TimingNowLocked();
   fCushionFrames = timing.cushionFrames;
+  fFormat.takenAtOnceFrames = query.pipeWire ? GraphCycleFrames(fStream, fFormat.channels) : 0;
   fFormat.latencyFrames = timing.latencyFrames;
   fFormat.rewritableFrames = timing.rewritableFrames;
   fFormat.rewriteReachFrames = timing.rewriteReachFrames;
@@ -291,6 +309,66 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
     }
   }
   pa_threaded_mainloop_unlock(fLoop);
+}
+
+std::optional<int64_t> TPulseOutput::FirstUntakenFrame() {
+  if (!fLoop) return std::nullopt;
+  // Waited for on a condition of our own, not on the loop, so that the
+  // wait has a bound; cancelled under the loop's lock when it passes, so
+  // that no answer comes after this returns.
+  struct TAnswer {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool done = false;
+    bool success = false;
+  } answer;
+  pa_threaded_mainloop_lock(fLoop);
+  if (!fRendering) {
+    pa_threaded_mainloop_unlock(fLoop);
+    return std::nullopt;
+  }
+  const auto askedAt = TOutputClient::TClock::now();
+  pa_operation* asked = pa_stream_update_timing_info(
+      fStream,
+      [](pa_stream*, int success, void* data) {
+        auto& a = *static_cast<TAnswer*>(data);
+        {
+          std::lock_guard lock(a.mutex);
+          a.done = true;
+          a.success = success != 0;
+        }
+        a.arrived.notify_one();
+      },
+      &answer);
+  if (!asked) {
+    pa_threaded_mainloop_unlock(fLoop);
+    return std::nullopt;
+  }
+  pa_threaded_mainloop_unlock(fLoop);
+  bool answered = false;
+  {
+    std::unique_lock lock(answer.mutex);
+    answered = answer.arrived.wait_for(lock, kReadIndexAnswerBound, [&answer] { return answer.done; });
+  }
+  pa_threaded_mainloop_lock(fLoop);
+  if (!answered) pa_operation_cancel(asked);
+  pa_operation_unref(asked);
+  std::optional<int64_t> first;
+  const pa_timing_info* timing = fRendering && answered && answer.success ? pa_stream_get_timing_info(fStream) : nullptr;
+  if (timing && !timing->read_index_corrupt) {
+    const int64_t frameBytes = static_cast<int64_t>(sizeof(float)) * fFormat.channels;
+    // The server took the read index somewhere between the question and
+    // now: counted from the question, it has gone on at most this far.
+    const double since = std::chrono::duration<double>(TOutputClient::TClock::now() - askedAt).count();
+    const int64_t gone = timing->playing ? static_cast<int64_t>(std::ceil(since * fFormat.rate)) : 0;
+    const int64_t firstInStream = timing->read_index / frameBytes + gone;
+    // The client's numbers: what it rendered is what was written, and what
+    // is staged after it.
+    const int64_t staged = static_cast<int64_t>(fStagedEnd - fStagedAt);
+    first = fClient->RenderedFrames() - staged - (fWrittenFrames - firstInStream);
+  }
+  pa_threaded_mainloop_unlock(fLoop);
+  return first;
 }
 
 void TPulseOutput::NoteLossLocked() {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class TPulseOutput : public TAudioOutput {
   void Close() override;
   bool IsPaced() const override { return true; }
   void RenderAgainFrom(int64_t frame) override;
+  // Asks the server where its read index stands.
+  std::optional<int64_t> FirstUntakenFrame() override;
 
   // Times the server found the stream empty when it had to play, since the
   // program started: each is a dropout the listener heard.

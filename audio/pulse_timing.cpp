@@ -15,7 +15,10 @@ TPulseTiming PulseTimingOf(int queueFrames, int requestFrames, int sinkFrames, i
   timing.rewritableFrames = std::max(0, timing.cushionFrames - std::max(0, sinkFrames));
   // Behind the last frame rendered: a whole request and a staged buffer
   // more, another request that may come while a command is on its way, and
-  // the jitter of the server's asks.
-  timing.rewriteReachFrames = timing.rewritableFrames + 2 * std::max(0, requestFrames) + 4 * bufferFrames;
+  // the jitter of the server's asks; and at least the whole queue, which a
+  // command that the server's read index places reaches into.
+  timing.rewriteReachFrames = std::max(timing.rewritableFrames + 2 * std::max(0, requestFrames),
+                                       std::max(0, queueFrames)) +
+                              4 * bufferFrames;
   return timing;
 }

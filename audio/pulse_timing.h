@@ -9,8 +9,9 @@ struct TPulseTiming {
   // From the steady pace at which frames are rendered to their sound: the
   // cushion, then the sink's buffer.
   int latencyFrames = 0;
-  // How far behind the steady frame the output can still replace frames,
-  // and how far behind the last frame rendered that reaches at most.
+  // How far behind the steady frame the output can surely still replace
+  // frames, and how far behind the last frame rendered a rewrite reaches at
+  // most (the whole queue: the server's read index may place it there).
   int rewritableFrames = 0;
   int rewriteReachFrames = 0;
 };

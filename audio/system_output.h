@@ -17,6 +17,9 @@ class TSystemOutput : public TAudioOutput {
   void RenderAgainFrom(int64_t frame) override {
     if (fChosen) fChosen->RenderAgainFrom(frame);
   }
+  std::optional<int64_t> FirstUntakenFrame() override {
+    return fChosen ? fChosen->FirstUntakenFrame() : std::nullopt;
+  }
 
   // Whether the stream open now is the PulseAudio server's own.
   bool IsDirect() const { return fChosen == &fPulse; }

@@ -142,6 +142,12 @@ bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) no
   return to >= until;
 }
 
+void TVoice::PlaceAt(int64_t startFrame) {
+  fStart = startFrame;
+  // A file decoded whole by the prefill already knows its end.
+  if (fEnd.load(std::memory_order_relaxed) != kNever) fEnd.store(fStart + fProduced, std::memory_order_release);
+}
+
 void TVoice::StopAt(int64_t frame) { fStop.store(std::max(frame, fStart), std::memory_order_release); }
 
 std::optional<int64_t> TVoice::EndFrame() const {

@@ -48,6 +48,9 @@ class TVoice {
   int64_t SilentFrom() const;
 
   int64_t StartFrame() const { return fStart; }
+  // A voice made before its start was known sounds from `startFrame` on;
+  // on the feeding side, before it is mixed.
+  void PlaceAt(int64_t startFrame);
   // The voice falls silent from this device frame on (never before its start).
   void StopAt(int64_t frame);
   int64_t StopFrame() const { return fStop.load(std::memory_order_acquire); }
@@ -77,7 +80,7 @@ class TVoice {
 
   // Fixed at construction.
   const QString fPath;
-  const int64_t fStart;
+  int64_t fStart;  // fixed once the voice is mixed
   const int64_t fOriginFileFrame;
   const int64_t fFileFrames;
   const int fFileRate;

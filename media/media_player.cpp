@@ -42,6 +42,7 @@ struct TMediaPlayer::TImpl {
   std::shared_ptr<TSoundFile> file;  // while open
   int64_t originFrame = 0;           // the file frame the next run starts from
   bool playedToEnd = false;          // the position got to the end by playing
+  int64_t runSilentFrom = 0;         // the device frame the last run ended or was stopped at
   std::shared_ptr<TVoice> voice;     // the run sounding now
   bool paused = false;
   bool reportOwed = false;                      // a play or resume report not yet posted
@@ -177,6 +178,7 @@ struct TMediaPlayer::TImpl {
     reportOwed = false;
     originFrame = EndOf(*voice);
     playedToEnd = voice->ReadFailure().isEmpty();
+    runSilentFrom = voice->SilentFrom();
     voice.reset();
     return reported;
   }
@@ -192,6 +194,7 @@ struct TMediaPlayer::TImpl {
     if (!voice) return;
     originFrame = EndOf(*voice);
     playedToEnd = voice->ReadFailure().isEmpty();
+    runSilentFrom = voice->SilentFrom();
     voice.reset();
   }
 
@@ -210,20 +213,22 @@ struct TMediaPlayer::TImpl {
   }
 
   // Silences the sounding run; the position stays where it fell silent. A
-  // run none of which has been rendered yet (a play and a pause in one
+  // run none of which can have been heard yet (a play and a pause in one
   // handler) is stopped at its start, so that none of it sounds.
   void Halt() {
     if (!voice) return;
-    int64_t at = engine.CommandFrame();
-    if (voice->StartFrame() >= engine.UntouchedFrame()) at = voice->StartFrame();
+    const int64_t at = engine.IsUnheard(voice->StartFrame()) ? voice->StartFrame() : engine.ImmediateFrame();
     engine.StopVoice(*voice, at);
     originFrame = voice->FileFrameAt(at);
+    // A run that goes on from here fades in under this one's fade-out.
+    runSilentFrom = voice->StopFrame();
     voice.reset();
   }
 
-  // Plays from the origin at device frame `at`, or, standing at the end,
-  // finishes at once; returns whether a run started.
-  bool Run(int64_t at) {
+  // Plays from the origin at device frame `at` (none: as soon as the
+  // output can), or, standing at the end, finishes at once; returns whether
+  // a run started.
+  bool Run(std::optional<int64_t> at) {
     paused = false;
     if (originFrame >= file->LengthBound()) {
       if (!(playedToEnd && self.AutoRewind)) {
@@ -232,7 +237,9 @@ struct TMediaPlayer::TImpl {
       }
       originFrame = 0;
     }
-    voice = engine.StartVoice(file, originFrame, at);
+    // Never over the run before it, whose last frames may still be on
+    // their way to the ear when its end is reported.
+    voice = engine.StartVoice(file, originFrame, at, runSilentFrom);
     playedToEnd = false;
     idleCheck.start();
     return true;
@@ -240,7 +247,7 @@ struct TMediaPlayer::TImpl {
 
   // Starts a run with a report owed, or delivers the report at once when
   // there is nothing left to play.
-  void RunReporting(int64_t at, bool report) {
+  void RunReporting(std::optional<int64_t> at, bool report) {
     if (Run(at)) {
       if (report) RequestReport();
     } else if (report) {
@@ -304,7 +311,7 @@ void TMediaPlayer::Play() {
   const bool notify = d.TakeNotify(true);
   d.RequireOpen();
   d.engine.Start();
-  const int64_t at = d.engine.PlayFrame();
+  const std::optional<int64_t> at = d.engine.PlayFrame();
   d.BeginCommand(nvSuperseded);
   d.CutShort(nvSuperseded);
   if (d.voice) {
@@ -340,7 +347,7 @@ void TMediaPlayer::PauseToggle() {
   } else if (d.paused) {
     const bool notify = asked.value_or(true);
     d.engine.Start();
-    const int64_t at = d.engine.PlayFrame();
+    const std::optional<int64_t> at = d.engine.PlayFrame();
     if (notify) d.CutShort(nvSuperseded);
     d.RunReporting(at, notify || d.reportOwed);
   } else if (endOnItsWay && d.originFrame >= d.file->LengthBound()) {

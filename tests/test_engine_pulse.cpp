@@ -25,6 +25,7 @@ class TCountingClient : public TOutputClient {
   }
   int64_t RewindTo(int64_t, int64_t) noexcept override { return 0; }
   void RenderOffPace(float* out, int frames) noexcept override { std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f); }
+  int64_t RenderedFrames() const noexcept override { return 0; }
   void FeedVoices() override {}
   void PostDueEnds() override {}
   void OnOutputLost(const char*) noexcept override {}

@@ -7,10 +7,10 @@
 // ThreadSanitizer too.
 #include "audio/audio_engine.h"
 #include "audio/system_output.h"
-#include "media/gap_clock.h"
 #include "media/media_player.h"
+#include "support/server_control.h"
 #include "support/sound_fixtures.h"
-#include "support/sound_segments.h"
+#include "support/tone_list.h"
 #include "support/wav_fixture.h"
 
 #include <QElapsedTimer>
@@ -24,36 +24,6 @@
 namespace {
 constexpr int kRate = 48000;
 constexpr const char* kLostCause = ": the connection to the sound server was lost: ";
-
-// Asks the script that runs the test to do `command` to the server, and
-// waits until it is done; what it said back.
-QString AskServer(const QString& command) {
-  QFile control(qEnvironmentVariable("BELVORIN_SERVER_CONTROL"));
-  if (!control.open(QIODevice::WriteOnly)) return "cannot open the control pipe";
-  control.write((command + "\n").toUtf8());
-  control.close();
-  QFile reply(qEnvironmentVariable("BELVORIN_SERVER_REPLY"));
-  for (int waited = 0; !reply.exists() && waited < 30000; waited += 10) QTest::qSleep(10);
-  if (!reply.open(QIODevice::ReadOnly)) return "no reply to " + command;
-  const QString said = QString::fromUtf8(reply.readAll()).trimmed();
-  reply.remove();
-  return said;
-}
-
-#define ASK_SERVER(command) QCOMPARE(AskServer(command), QString("done"))
-
-// The stretches of sound in a recording the server made.
-std::vector<TSoundSegment> SoundsIn(const QString& path) {
-  int channels = 0, rate = 0;
-  const std::vector<float> samples = ReadSamples(path, channels, rate);
-  return FindSounds(samples, channels, rate);
-}
-
-QString Describe(const std::vector<TSoundSegment>& sounds) {
-  QStringList parts;
-  for (const auto& s : sounds) parts << QString("%1+%2").arg(s.startMs, 0, 'f', 2).arg(s.DurationMs(), 0, 'f', 2);
-  return parts.join(" ");
-}
 }  // namespace
 
 class TestEngineServerFaults : public QObject {
@@ -104,6 +74,11 @@ class TestEngineServerFaults : public QObject {
     QCOMPARE(player.Mode(), mpStopped);
 
     ASK_SERVER("start");
+    // A PulseAudio server that has just started does not ask its first
+    // streams for more for a second or two (a bare libpulse client meets
+    // the same; tests/pulse/with_server.sh waits as long at the start): the
+    // play that follows must be heard whole once it has settled.
+    QTest::qWait(3000);
     const QString recording = fFolder.filePath("after.wav");
     ASK_SERVER("record test " + recording);
     player.FileName = fFolder.filePath("short.wav");
@@ -130,42 +105,22 @@ class TestEngineServerFaults : public QObject {
     ASK_SERVER("record second " + recording);
     auto output = std::make_unique<TSystemOutput>();
     TAudioEngine engine(std::move(output));
-    TDeviceGapClock clock(engine);
-    TMediaPlayer player(engine);
-    const QString tone = fFolder.filePath("tone.wav");
+    const QString first = fFolder.filePath("first.wav"), tone = fFolder.filePath("tone.wav");
+    WriteTone(first, ToneOf(kFirstMs, kRate));
     WriteTone(tone, ToneOf(kToneMs, kRate));
-    player.FileName = fFolder.filePath("first.wav");
-    WriteTone(player.FileName, ToneOf(kFirstMs, kRate));
-    int played = 1;
-    // As the window's list player does: the gap waited out in the handler.
-    connect(&player, &TMediaPlayer::OnNotify, this, [&] {
-      if (player.NotifyValue() != nvSuccessful || played == kSongs) return;
-      const TGapClock::TTime ended = clock.Now();
-      player.Close();
-      player.FileName = tone;
-      clock.WaitUntil(ended + std::chrono::milliseconds(kIntervalMs));
-      player.Open();
-      player.Play();
-      ++played;
-    });
-    player.Open();
-    player.Play();
+    TToneList list(engine, first, tone, kIntervalMs, kSongs);
+    list.Start();
     QTest::qWait(300);
     ASK_SERVER("move second");
-    QTRY_COMPARE_WITH_TIMEOUT(played, kSongs, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.Played(), kSongs, 15000);
     QTest::qWait(kToneMs + 500);
     ASK_SERVER("stop-recording");
     const auto sounds = SoundsIn(recording);
     qInfo("heard on the second sink: %s", qPrintable(Describe(sounds)));
     // The first song's end, then every later song, whole, the gaps exact.
     QCOMPARE(int(sounds.size()), kSongs);
-    // One frame either way: a tone starts at a zero crossing, which is no sound.
-    const double frameMs = 1.01 * 1000.0 / kRate;
-    for (int i = 1; i < kSongs; ++i) {
-      QVERIFY2(std::abs(sounds[i].DurationMs() - kToneMs) <= frameMs, qPrintable(Describe(sounds)));
-      const double gap = sounds[i].startMs - sounds[i - 1].endMs;
-      QVERIFY2(std::abs(gap - kIntervalMs) <= frameMs, qPrintable(QString("gap %1: %2").arg(i).arg(gap)));
-    }
+    const QString wrong = WhyNotTonesAtTheInterval(sounds, 1, kToneMs, kIntervalMs, kRate);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + ": " + Describe(sounds)));
   }
 
   // A sink suspended under a playing song and resumed: the song goes on

@@ -22,7 +22,7 @@ class TestPulseTiming : public QObject {
     // A server that says nothing of its sink: the heard frame is the cushion's.
     QTest::newRow("no sink latency said") << 10800 << 4800 << 0 << 6000 << 6000 << 6000 << 6000 + 9600 + 1920;
     // A sink that holds more than the cushion: nothing can be replaced.
-    QTest::newRow("sink beyond the cushion") << 10800 << 4800 << 8000 << 6000 << 14000 << 0 << 9600 + 1920;
+    QTest::newRow("sink beyond the cushion") << 10800 << 4800 << 8000 << 6000 << 14000 << 0 << 10800 + 1920;
     // The server asks for its whole queue at a time.
     QTest::newRow("requests of the whole queue") << 4800 << 4800 << 960 << 0 << 960 << 0 << 9600 + 1920;
     QTest::newRow("nonsense from the server") << 100 << 4800 << -5 << 0 << 0 << 0 << 9600 + 1920;

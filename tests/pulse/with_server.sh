@@ -17,6 +17,10 @@ else
   source "$(dirname "$0")/private_server.sh"
   start_private_server test /dev/null "rate=48000"
   export BELVORIN_TEST_SERVER=pulseaudio
+  # A PulseAudio server that has just started does not ask its first
+  # streams for more for a second or two (a bare libpulse client meets the
+  # same): what the tests hear is the program's, not that.
+  sleep 3
 fi
 # The program may ask for the server to be stopped, started, recorded...
 source "$(dirname "$0")/server_control.sh"
