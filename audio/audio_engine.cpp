@@ -168,7 +168,8 @@ void TAudioEngine::Start() {
                    fFormat.rewritableFrames
              : 0;
   fMixer = std::make_unique<TMixer>(fFormat.channels);
-  if (fPaced) fLeadInEndFrame = fRenderedFrames.load(std::memory_order_relaxed) + int64_t{fFormat.rate} * kLeadInMs / 1000;
+  fStreamStartFrame = fRenderedFrames.load(std::memory_order_relaxed);
+  if (fPaced) fLeadInEndFrame = fStreamStartFrame + int64_t{fFormat.rate} * kLeadInMs / 1000;
   if (fPaced) fTimeline = std::make_unique<TDeviceTimeline>(fFormat.rate, fFormat.bufferFrames);
   fOutput->Start();
   fStarted = true;
@@ -225,7 +226,9 @@ int64_t TAudioEngine::ImmediateFrame() {
   // and the device may meanwhile take what it takes at once.
   const int64_t changeable = *untaken + fFormat.takenAtOnceFrames + int64_t{fFormat.rate} * kRewriteTravelMs / 1000;
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
-  const int64_t frame = std::max({changeable, EarliestChangeable(rendered), fLeadInEndFrame});
+  // Where the device tells where it stands, a fresh stream needs no lead-in:
+  // what it has not taken it plays, from its first frame.
+  const int64_t frame = std::max({changeable, EarliestChangeable(rendered), fStreamStartFrame});
   int64_t last = fLastImmediateFrame.load(std::memory_order_relaxed);
   while (last < frame && !fLastImmediateFrame.compare_exchange_weak(last, frame, std::memory_order_relaxed)) {}
   return std::max(last, frame);

@@ -8,7 +8,11 @@
 // falls silent there, and the end of a song is reported when command time
 // reaches its last frame. Since the same distance applies to both sides,
 // the time a program waits between an end report and its next play is the
-// silence the listener hears.
+// silence the listener hears. A user's command needs none of that distance:
+// ImmediateFrame() is the first frame the output's device has not taken yet
+// and that a rewrite can still reach, where the output can tell (a sound
+// server's read index), so that a pause, a stop or a play is heard within
+// milliseconds of the call.
 //
 // Threads: the output's audio thread renders (no locks). With a paced output
 // a feeder thread keeps the voices' rings full and a notifier thread sleeps
@@ -209,7 +213,8 @@ class TAudioEngine : private TOutputClient {
   std::atomic<int64_t> fLastImmediateFrame{0};
   std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
   std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
-  int64_t fLeadInEndFrame = 0;               // no command acts before it (paced outputs)
+  int64_t fStreamStartFrame = 0;             // the output's first frame since it opened
+  int64_t fLeadInEndFrame = 0;               // no command timed by the timeline acts before it (paced outputs)
   std::optional<int64_t> fReportedEnd;       // GUI thread
   std::optional<int64_t> fScheduledStart;    // GUI thread
 
