@@ -55,6 +55,9 @@ constexpr int kLeadInMs = 100;
 // its read index stood: the answer's way back, the write's way there, and
 // the server's thread waking for it, with room to spare.
 constexpr int kRewriteTravelMs = 3;
+// However long the output says a rewrite takes to reach its device, it is
+// given this many times as long.
+constexpr int kRewriteTravelSpare = 2;
 // Within this many buffers of a deadline the notifier follows the timeline
 // callback by callback.
 constexpr int kNearDeadlineBuffers = 4;
@@ -213,18 +216,23 @@ int64_t TAudioEngine::CommandFrame() {
   return std::max(last, frame);
 }
 
-std::optional<int64_t> TAudioEngine::UntakenFrame() {
+std::optional<TAudioOutput::TUntaken> TAudioEngine::UntakenFrame() {
   if (!fPaced || !fTimeline || fFormat.rewritableFrames == 0) return std::nullopt;
   return fOutput->FirstUntakenFrame();
 }
 
 int64_t TAudioEngine::ImmediateFrame() {
   const int64_t scheduled = CommandFrame();
-  const std::optional<int64_t> untaken = UntakenFrame();
+  const std::optional<TAudioOutput::TUntaken> untaken = UntakenFrame();
   if (!untaken) return scheduled;
   // A rewrite reaches the device some time after it told where it stands,
-  // and the device may meanwhile take what it takes at once.
-  const int64_t changeable = *untaken + fFormat.takenAtOnceFrames + int64_t{fFormat.rate} * kRewriteTravelMs / 1000;
+  // and the device may meanwhile take what it takes at once. On a busy
+  // machine the way is longer, as the answer's was.
+  const auto travel = std::max<TClock::duration>(std::chrono::milliseconds(kRewriteTravelMs),
+                                                 kRewriteTravelSpare * untaken->reachesIn);
+  const int64_t travelFrames = std::chrono::duration_cast<std::chrono::nanoseconds>(travel).count() * fFormat.rate /
+                               1'000'000'000;
+  const int64_t changeable = untaken->frame + fFormat.takenAtOnceFrames + travelFrames;
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   // Where the device tells where it stands, a fresh stream needs no lead-in:
   // what it has not taken it plays, from its first frame.
@@ -236,8 +244,8 @@ int64_t TAudioEngine::ImmediateFrame() {
 
 bool TAudioEngine::IsUnheard(int64_t frame) {
   if (frame >= UntouchedFrame()) return true;
-  const std::optional<int64_t> untaken = UntakenFrame();
-  return untaken && frame >= *untaken;
+  const std::optional<TAudioOutput::TUntaken> untaken = UntakenFrame();
+  return untaken && frame >= untaken->frame;
 }
 
 int64_t TAudioEngine::HeardFrame() const {

@@ -175,7 +175,7 @@ class TAudioEngine : private TOutputClient {
   // change, whatever the timeline says.
   int64_t SteadyFrame(int64_t rendered) const;
   // The first frame the device has not taken, where the output can tell.
-  std::optional<int64_t> UntakenFrame();
+  std::optional<TAudioOutput::TUntaken> UntakenFrame();
   int64_t EarliestChangeable(int64_t rendered) const;
   bool IsDue(const TVoice& voice, int64_t commandFrame) const;
   int64_t ReportLeadFrames() const;

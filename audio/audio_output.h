@@ -96,5 +96,11 @@ class TAudioOutput {
   // changes them. Nothing when it cannot tell (closed, lost, no answer in
   // time): the client then keeps to rewritableFrames. May take a round trip
   // to the device, never more than a few milliseconds; not on the audio thread.
-  virtual std::optional<int64_t> FirstUntakenFrame() { return std::nullopt; }
+  struct TUntaken {
+    int64_t frame;
+    // How long a rewrite given now may take to reach the device: the
+    // answer's way back, and rendering what the rewrite renders again.
+    std::chrono::steady_clock::duration reachesIn;
+  };
+  virtual std::optional<TUntaken> FirstUntakenFrame() { return std::nullopt; }
 };

@@ -39,6 +39,8 @@ constexpr TStreamRequest kPipeWireRequest{200, 40};
 // Longer than this for the server's answer, and a command keeps to the
 // queue's figures instead: a command is never held up by a busy server.
 constexpr auto kReadIndexAnswerBound = std::chrono::milliseconds(20);
+// What the slowest rendering seen weighs against the next, per rendering.
+constexpr double kRenderCostMemory = 0.95;
 // Stand-ins while the server cannot say what its default sink takes.
 constexpr int kFallbackRate = 48000;
 constexpr int kFallbackChannels = 2;
@@ -258,6 +260,8 @@ void TPulseOutput::Refill() {
   // Each request is answered with one write, so one block of the pool: the
   // server's release of each block wakes this thread too.
   const size_t most = fStaging.size() / fFormat.channels - buffer;
+  const auto renderStart = TOutputClient::TClock::now();
+  int64_t rendered = 0;
   for (size_t wanted = writable / frameBytes; wanted > 0;) {
     const size_t frames = std::min(wanted, most);
     if (fStagedAt > 0)
@@ -271,6 +275,7 @@ void TPulseOutput::Refill() {
         fClient->RenderOffPace(out, fFormat.bufferFrames);
       else
         fClient->Render(out, fFormat.bufferFrames, dueAt(fStagedEnd));
+      rendered += fFormat.bufferFrames;
     }
     // libpulse copies the frames into a block of its own pool.
     if (pa_stream_write(fStream, fStaging.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
@@ -280,6 +285,7 @@ void TPulseOutput::Refill() {
     wanted -= frames;
   }
   if (writable >= frameBytes) fPaceUnknown = false;
+  NoteRenderCost(TOutputClient::TClock::now() - renderStart, rendered);
 }
 
 void TPulseOutput::RenderAgainFrom(int64_t frame) {
@@ -299,8 +305,10 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
       // queue that much shorter for good.
       const size_t again = back - staged;
       fStagedAt = fStagedEnd = 0;
+      const auto renderStart = TOutputClient::TClock::now();
       for (; fStagedEnd < again; fStagedEnd += buffer)
         fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
+      NoteRenderCost(TOutputClient::TClock::now() - renderStart, static_cast<int64_t>(fStagedEnd));
       const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
       const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
       pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
@@ -311,7 +319,7 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
   pa_threaded_mainloop_unlock(fLoop);
 }
 
-std::optional<int64_t> TPulseOutput::FirstUntakenFrame() {
+std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
   if (!fLoop) return std::nullopt;
   // Waited for on a condition of our own, not on the loop, so that the
   // wait has a bound; cancelled under the loop's lock when it passes, so
@@ -353,22 +361,35 @@ std::optional<int64_t> TPulseOutput::FirstUntakenFrame() {
   pa_threaded_mainloop_lock(fLoop);
   if (!answered) pa_operation_cancel(asked);
   pa_operation_unref(asked);
-  std::optional<int64_t> first;
+  std::optional<TUntaken> first;
   const pa_timing_info* timing = fRendering && answered && answer.success ? pa_stream_get_timing_info(fStream) : nullptr;
   if (timing && !timing->read_index_corrupt) {
     const int64_t frameBytes = static_cast<int64_t>(sizeof(float)) * fFormat.channels;
     // The server took the read index somewhere between the question and
     // now: counted from the question, it has gone on at most this far.
-    const double since = std::chrono::duration<double>(TOutputClient::TClock::now() - askedAt).count();
+    const auto answeredIn = TOutputClient::TClock::now() - askedAt;
+    const double since = std::chrono::duration<double>(answeredIn).count();
     const int64_t gone = timing->playing ? static_cast<int64_t>(std::ceil(since * fFormat.rate)) : 0;
     const int64_t firstInStream = timing->read_index / frameBytes + gone;
     // The client's numbers: what it rendered is what was written, and what
     // is staged after it.
     const int64_t staged = static_cast<int64_t>(fStagedEnd - fStagedAt);
-    first = fClient->RenderedFrames() - staged - (fWrittenFrames - firstInStream);
+    const int64_t untaken = fClient->RenderedFrames() - staged - (fWrittenFrames - firstInStream);
+    // A rewrite from there renders all that follows it before it is written.
+    const auto rendering = std::chrono::nanoseconds(
+        std::llround(fRenderNsPerFrame * static_cast<double>(std::max<int64_t>(0, fClient->RenderedFrames() - untaken))));
+    first = TUntaken{untaken, answeredIn + rendering};
   }
   pa_threaded_mainloop_unlock(fLoop);
   return first;
+}
+
+void TPulseOutput::NoteRenderCost(TOutputClient::TClock::duration took, int64_t frames) {
+  if (frames <= 0) return;
+  // The slowest of late, forgotten slowly: a rewrite is to be ready in time
+  // on a busy machine too.
+  const double perFrame = std::chrono::duration<double, std::nano>(took).count() / static_cast<double>(frames);
+  fRenderNsPerFrame = std::max(perFrame, fRenderNsPerFrame * kRenderCostMemory);
 }
 
 void TPulseOutput::NoteLossLocked() {

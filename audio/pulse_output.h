@@ -38,7 +38,7 @@ class TPulseOutput : public TAudioOutput {
   bool IsPaced() const override { return true; }
   void RenderAgainFrom(int64_t frame) override;
   // Asks the server where its read index stands.
-  std::optional<int64_t> FirstUntakenFrame() override;
+  std::optional<TUntaken> FirstUntakenFrame() override;
 
   // Times the server found the stream empty when it had to play, since the
   // program started: each is a dropout the listener heard.
@@ -57,6 +57,8 @@ class TPulseOutput : public TAudioOutput {
   // is the output lost: rendering stops and the client is told why, once.
   // On libpulse's thread, with the loop's lock held.
   void NoteLossLocked();
+  // How long rendering `frames` took: what a rewrite of as many will take.
+  void NoteRenderCost(TOutputClient::TClock::duration took, int64_t frames);
 
   // The server's queue and the sink's latency as the stream stands now, and
   // what follows from them; fQueueFrames is updated. With the loop's lock.
@@ -84,5 +86,6 @@ class TPulseOutput : public TAudioOutput {
   size_t fStagedAt = 0;
   size_t fStagedEnd = 0;
   std::atomic<int64_t> fUnderruns{0};
+  double fRenderNsPerFrame = 0;  // libpulse's thread, or with the loop's lock
   std::string fLostCause;  // what the client was told, until the next Open
 };

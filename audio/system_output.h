@@ -17,7 +17,7 @@ class TSystemOutput : public TAudioOutput {
   void RenderAgainFrom(int64_t frame) override {
     if (fChosen) fChosen->RenderAgainFrom(frame);
   }
-  std::optional<int64_t> FirstUntakenFrame() override {
+  std::optional<TUntaken> FirstUntakenFrame() override {
     return fChosen ? fChosen->FirstUntakenFrame() : std::nullopt;
   }
 

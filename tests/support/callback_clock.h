@@ -34,7 +34,7 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
   const TAudioOutput& Inner() const { return *fInner; }
   bool IsPaced() const override { return true; }
   void RenderAgainFrom(int64_t frame) override { fInner->RenderAgainFrom(frame); }
-  std::optional<int64_t> FirstUntakenFrame() override { return fInner->FirstUntakenFrame(); }
+  std::optional<TUntaken> FirstUntakenFrame() override { return fInner->FirstUntakenFrame(); }
 
   // The steady-clock time, in seconds, at which device frame `frame` sounds:
   // a straight line through the callbacks around it, so that one callback's
