@@ -1,13 +1,17 @@
 #pragma once
-// TFormMain: the program's one window. It owns every control, the timer and
-// both media players, holds the window state the handlers share, and is
-// where every handler lives. Each subsystem's folder defines its own
-// handlers: app/ the window's own, songlist/ the list editing, playback/
-// the player, settings/ the settings read at start and written by Exit.
+// TFormMain: the program's one window. It owns every control, the timer,
+// both media players and the song list's export, holds the window state
+// the handlers share, and is where every handler lives. Each subsystem's
+// folder defines its own handlers: app/ the window's own, songlist/ the
+// list editing and its files, playback/ the player, settings/ the
+// settings read at start and written by Exit.
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "app/messages.h"
 
 class QAction;
 class QComboBox;
@@ -21,8 +25,8 @@ class TDriveComboBox;
 class TFileListBox;
 class TGapClock;
 class TListBox;
+class TListExport;
 class TMediaPlayer;
-class TMessages;
 class TSpinEdit;
 
 class TFormMain : public QMainWindow {
@@ -71,11 +75,16 @@ class TFormMain : public QMainWindow {
   TMediaPlayer* MediaPlayer1;
   TMediaPlayer* MediaPlayer2;
   QTimer* TimerPositionDisplay;
+  // Writes the song list as one sound file, off the GUI thread; and its
+  // progress window while it runs.
+  TListExport* ListExport;
+  std::unique_ptr<TProgressView> ProgressExport;
 
   QMenu* MenuFile;
   QAction* MenuFileNewSongList;
   QAction* MenuFileOpenSongList;
   QAction* MenuFileSaveSongList;
+  QAction* MenuFileExportSongList;
   QAction* MenuFileVersion;
   QAction* MenuFileExit;
 
@@ -100,6 +109,11 @@ class TFormMain : public QMainWindow {
   // songlist/file_menu.cpp
   void MenuFileOpenSongListClick();
   void MenuFileSaveSongListClick();
+  // songlist/export_menu.cpp
+  void MenuFileExportSongListClick();
+  void ListExportProgress();
+  void ListExportNotify();
+  void ProgressExportCancel();
   // playback/playlist.cpp
   void ButtonPlayClick();
   void MediaPlayer2Notify();

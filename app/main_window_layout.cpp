@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/window_texts.h"
+#include "media/list_export.h"
 #include "widgets/caption.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/drive_combo_box.h"
@@ -105,6 +106,9 @@ void TFormMain::CreateControls() {
   SpinInterval->setRange(0, 10000);
   SpinInterval->setSingleStep(500);
   SpinInterval->setValue(2000);
+
+  ListExport = new TListExport(this);
+  ListExport->setObjectName(QStringLiteral("ListExport"));
 }
 
 void TFormMain::CreateMenu() {
@@ -119,6 +123,7 @@ void TFormMain::CreateMenu() {
   MenuFileNewSongList = item("MenuFileNewSongList", QStringLiteral("New SongList(&N)"));
   MenuFileOpenSongList = item("MenuFileOpenSongList", QStringLiteral("Open SongList(&O)"));
   MenuFileSaveSongList = item("MenuFileSaveSongList", QStringLiteral("Save SongList(&S)"));
+  MenuFileExportSongList = item("MenuFileExportSongList", QStringLiteral("Export SongList(&E)"));
   MenuFile->addSeparator()->setObjectName(QStringLiteral("MenuFileSep1"));
   MenuFileVersion = item("MenuFileVersion", QStringLiteral("Version(&V)"));
   MenuFile->addSeparator()->setObjectName(QStringLiteral("MenuFileSep2"));

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
+#include "media/list_export.h"
 #include "media/media_player.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/drive_combo_box.h"
@@ -47,6 +48,9 @@ void TFormMain::ConnectHandlers() {
   onClick(ButtonCount, &TFormMain::ButtonCountClick);
   onNotify(MediaPlayer1, &TFormMain::MediaPlayer1Notify);
   onNotify(MediaPlayer2, &TFormMain::MediaPlayer2Notify);
+  // The export's reports, like the players', arrive through the event loop.
+  connect(ListExport, &TListExport::OnProgress, this, [this] { Run(&TFormMain::ListExportProgress); });
+  connect(ListExport, &TListExport::OnNotify, this, [this] { Run(&TFormMain::ListExportNotify); });
   connect(TimerPositionDisplay, &QTimer::timeout, this, [this] { Run(&TFormMain::TimerPositionDisplayTimer); });
   connect(ListSong, &TListBox::Click, this, [this] { Run(&TFormMain::ListSongClick); });
   connect(ListTime, &TListBox::Click, this, [this] { Run(&TFormMain::ListTimeClick); });
@@ -56,6 +60,7 @@ void TFormMain::ConnectHandlers() {
   onMenu(MenuFileNewSongList, &TFormMain::MenuFileNewSongListClick);
   onMenu(MenuFileOpenSongList, &TFormMain::MenuFileOpenSongListClick);
   onMenu(MenuFileSaveSongList, &TFormMain::MenuFileSaveSongListClick);
+  onMenu(MenuFileExportSongList, &TFormMain::MenuFileExportSongListClick);
   onMenu(MenuFileVersion, &TFormMain::MenuFileVersionClick);
   onMenu(MenuFileExit, &TFormMain::MenuFileExitClick);
 

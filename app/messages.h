@@ -3,6 +3,8 @@
 // interface: the window uses Qt's dialogs, tests a scripted stand-in.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 enum class TCautionButtons { OkCancel, Ok };
@@ -17,6 +19,19 @@ struct TFileDialogRequest {
   bool operator==(const TFileDialogRequest&) const = default;
 };
 
+// A modeless window that shows how far a long task has got, with a Cancel
+// button; the window it was shown over stays usable. It closes when
+// destroyed.
+class TProgressView {
+ public:
+  virtual ~TProgressView() = default;
+  // The text above the bar, and how far the bar is filled, in thousandths.
+  virtual void Update(const QString& text, int permille) = 0;
+  // Run on the GUI thread when the user presses Cancel or closes the
+  // window, which then stays closed; at most once.
+  std::function<void()> OnCancel;
+};
+
 class TMessages {
  public:
   virtual ~TMessages() = default;
@@ -29,11 +44,18 @@ class TMessages {
   virtual void ErrorReport(const QString& text) = 0;
   // Modal file dialogs: the full path chosen, or nothing when the user
   // cancelled. Open offers existing files only. Save adds the default suffix
-  // to a name without an extension and asks before replacing a file.
+  // to a name without an extension and asks before replacing a file; once
+  // the user chooses a filter of one extension ("FLAC files (*.flac)"),
+  // that extension is the default suffix.
   virtual std::optional<QString> OpenFileName(const TFileDialogRequest& request) = 0;
   virtual std::optional<QString> SaveFileName(const TFileDialogRequest& request) = 0;
+  // Shows a progress window captioned `title`, empty and at zero.
+  virtual std::unique_ptr<TProgressView> ShowProgress(const QString& title) = 0;
 };
 
 // path with "." + suffix appended when its file name has no extension and
 // suffix is not empty. A name that ends in "." keeps what the user typed.
 QString WithDefaultSuffix(const QString& path, const QString& suffix);
+// The one extension a name filter offers ("flac" of "FLAC files (*.flac)"),
+// or an empty text when it offers none or several ("All files (*)").
+QString SuffixOfFilter(const QString& filter);

@@ -150,7 +150,8 @@ void TestMainWindow::menuCaptions() {
   for (QAction* action : form.MenuFile->actions())
     items << (action->isSeparator() ? "-" : action->text()) + "=" + action->objectName();
   QCOMPARE(items, QStringList({"New SongList(&N)=MenuFileNewSongList", "Open SongList(&O)=MenuFileOpenSongList",
-                               "Save SongList(&S)=MenuFileSaveSongList", "-=MenuFileSep1",
+                               "Save SongList(&S)=MenuFileSaveSongList",
+                               "Export SongList(&E)=MenuFileExportSongList", "-=MenuFileSep1",
                                "Version(&V)=MenuFileVersion", "-=MenuFileSep2", "Exit(&X)=MenuFileExit"}));
   for (QAction* action : form.MenuFile->actions()) {
     QVERIFY(action->isEnabled());

@@ -25,6 +25,35 @@ std::optional<QString> TScriptedMessages::SaveFileName(const TFileDialogRequest&
   return WithDefaultSuffix(*typed, request.defaultSuffix);
 }
 
+namespace {
+
+class TScriptedProgressView : public TProgressView {
+ public:
+  TScriptedProgressView(std::shared_ptr<TShownProgress> shown, int cancelAfter)
+      : fShown(std::move(shown)), fCancelAfter(cancelAfter) {}
+  ~TScriptedProgressView() override { fShown->open = false; }
+
+  void Update(const QString& text, int permille) override {
+    fShown->updates << QString::number(permille) + " " + text;
+    if (fShown->cancelled || fShown->updates.size() != fCancelAfter) return;
+    fShown->cancelled = true;
+    if (OnCancel) OnCancel();
+  }
+
+ private:
+  std::shared_ptr<TShownProgress> fShown;
+  int fCancelAfter;
+};
+
+}  // namespace
+
+std::unique_ptr<TProgressView> TScriptedMessages::ShowProgress(const QString& title) {
+  auto shown = std::make_shared<TShownProgress>();
+  shown->title = title;
+  Progress.append(shown);
+  return std::make_unique<TScriptedProgressView>(Progress.last(), CancelProgressAfter);
+}
+
 QStringList TScriptedMessages::Take() {
   QStringList texts;
   for (const TShownMessage& message : Shown) texts << message.text;

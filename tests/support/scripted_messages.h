@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/messages.h"
@@ -22,6 +23,15 @@ struct TShownFileDialog {
   bool operator==(const TShownFileDialog&) const = default;
 };
 
+// One progress window as the scripted messages showed it.
+struct TShownProgress {
+  QString title;
+  // Every update it was given, as "<permille> <text>", in order.
+  QStringList updates;
+  bool open = true;      // until the program closes it
+  bool cancelled = false;
+};
+
 class TScriptedMessages : public TMessages {
  public:
   void Information(const QString& text) override;
@@ -29,6 +39,7 @@ class TScriptedMessages : public TMessages {
   void ErrorReport(const QString& text) override;
   std::optional<QString> OpenFileName(const TFileDialogRequest& request) override;
   std::optional<QString> SaveFileName(const TFileDialogRequest& request) override;
+  std::unique_ptr<TProgressView> ShowProgress(const QString& title) override;
 
   // Runs while an error report is shown, before it is answered: a test
   // that waits there with QTest::qWait keeps the report open as a user who
@@ -44,6 +55,12 @@ class TScriptedMessages : public TMessages {
   // cancel, and every dialog is cancelled once they run out.
   QList<std::optional<QString>> FileAnswers;
   QList<TShownFileDialog> FileDialogs;
+
+  // The progress windows shown, in order. Each is pressed Cancel on, as
+  // it shows its update number CancelProgressAfter (from 1), while that
+  // update is handled; never when it is 0.
+  QList<std::shared_ptr<TShownProgress>> Progress;
+  int CancelProgressAfter = 0;
 
   // The texts shown, in order, and forgets them.
   QStringList Take();
