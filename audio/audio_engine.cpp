@@ -57,7 +57,7 @@ constexpr int kLeadInMs = 100;
 constexpr int kRewriteTravelMs = 3;
 // However long the output says a rewrite takes to reach its device, it is
 // given this many times as long.
-constexpr int kRewriteTravelSpare = 2;
+constexpr int kRewriteTravelSpare = 3;
 // Within this many buffers of a deadline the notifier follows the timeline
 // callback by callback.
 constexpr int kNearDeadlineBuffers = 4;

@@ -70,13 +70,17 @@ struct TSinkQuery {
     done = false;
   }
 };
-// PipeWire's pulse server runs its graph in cycles of a power of two
-// frames, at most the stream's request (the graph runs at the shortest its
-// streams ask for), and takes a whole cycle out of a stream's queue at the
-// start of each.
-int GraphCycleFrames(pa_stream* stream, int channels) {
+// What the server asks for at a time, as it granted it.
+int GrantedRequestFrames(pa_stream* stream, int channels) {
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
-  const auto request = granted ? static_cast<int>(granted->minreq / (sizeof(float) * channels)) : 0;
+  return granted ? static_cast<int>(granted->minreq / (sizeof(float) * channels)) : 0;
+}
+
+// PipeWire's pulse server runs its graph in cycles of a power of two
+// frames, the first at or above a lone stream's request (fewer when another
+// stream asks for less), and takes a whole cycle out of a stream's queue at
+// the start of each.
+int GraphCycleFrames(int request) {
   int cycle = 1;
   while (cycle < request) cycle *= 2;
   return cycle;
@@ -181,7 +185,8 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
       fStream, [](pa_stream*, int, void* data) { static_cast<TSinkQuery*>(data)->Answered(); }, &query));
   const TPulseTiming timing = TimingNowLocked();
   fCushionFrames = timing.cushionFrames;
-  fFormat.takenAtOnceFrames = query.pipeWire ? GraphCycleFrames(fStream, fFormat.channels) : 0;
+  fRequestFrames = GrantedRequestFrames(fStream, fFormat.channels);
+  fFormat.takenAtOnceFrames = query.pipeWire ? GraphCycleFrames(fRequestFrames) : 0;
   fFormat.latencyFrames = timing.latencyFrames;
   fFormat.rewritableFrames = timing.rewritableFrames;
   fFormat.rewriteReachFrames = timing.rewriteReachFrames;
@@ -375,9 +380,10 @@ std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
     // is staged after it.
     const int64_t staged = static_cast<int64_t>(fStagedEnd - fStagedAt);
     const int64_t untaken = fClient->RenderedFrames() - staged - (fWrittenFrames - firstInStream);
-    // A rewrite from there renders all that follows it before it is written.
-    const auto rendering = std::chrono::nanoseconds(
-        std::llround(fRenderNsPerFrame * static_cast<double>(std::max<int64_t>(0, fClient->RenderedFrames() - untaken))));
+    // A rewrite from there renders all that follows it before it is
+    // written, and may first wait for the rendering of a request.
+    const int64_t renderedAgain = std::max<int64_t>(0, fClient->RenderedFrames() - untaken) + fRequestFrames;
+    const auto rendering = std::chrono::nanoseconds(std::llround(fRenderNsPerFrame * static_cast<double>(renderedAgain)));
     first = TUntaken{untaken, answeredIn + rendering};
   }
   pa_threaded_mainloop_unlock(fLoop);

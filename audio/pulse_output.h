@@ -77,6 +77,7 @@ class TPulseOutput : public TAudioOutput {
   TDeviceFormat fFormat;
   int fQueueFrames = 0;    // the server's queue, as granted
   int fCushionFrames = 0;  // what it holds when it asks for more
+  int fRequestFrames = 0;  // what it asks for at a time
   bool fRendering = false;  // from Start on: before it the engine is not ready
   int64_t fWrittenFrames = 0;  // since the stream opened: its write index
   bool fPaceUnknown = false;   // a rewrite went out since the last write
