@@ -1,8 +1,9 @@
 #pragma once
-// A sound file's bytes for libsndfile, through its virtual I/O and a buffer
-// of our own. libsndfile reads a header a few bytes at a time, and opening
-// a file by its path makes each of those reads a system call: about thirty
-// to open a WAV file, a cost that comes between an open and its play.
+// A sound file's bytes for the decoders, through a buffer of our own (and,
+// for libsndfile, its virtual I/O). libsndfile reads a header a few bytes
+// at a time, and opening a file by its path makes each of those reads a
+// system call: about thirty to open a WAV file, a cost that comes between
+// an open and its play.
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -33,17 +34,22 @@ class TFileReader {
   // kind. The reader must outlive what it returns.
   SNDFILE* OpenSound(SF_INFO& info);
 
+  // What the decoders read: the file's bytes, patched, from the reading
+  // position on; how many were read, fewer only at the end of the file or
+  // on a failure (TakeFailure).
+  int64_t Read(char* out, int64_t count);
+  int64_t ReadAt(int64_t offset, char* out, int64_t count);
+  // Moves the reading position as lseek does; -1 (and no move) before the start.
+  int64_t Seek(int64_t offset, int whence);
+  int64_t Position() const { return fPosition; }
+
  private:
   TFileReader(int descriptor, int64_t size);
   // Shows libsndfile a RIFF WAVE file's 'data' size as where its sound
   // really ends (why and how: file_reader.cpp).
   void MendWavDataSize();
-  int64_t ReadAt(int64_t offset, char* out, int64_t count);
-  // What libsndfile reads: the file's bytes, patched.
-  int64_t Read(char* out, int64_t count);
   int64_t ReadFile(char* out, int64_t count);
   void ApplyPatch(char* out, int64_t from, int64_t count) const;
-  int64_t Seek(int64_t offset, int whence);
   void NoteFailure(int error);
 
   static SF_VIRTUAL_IO fVirtualIo;

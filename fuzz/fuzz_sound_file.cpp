@@ -1,17 +1,20 @@
 // libFuzzer target: any bytes at all, opened as a sound file and played.
 //
 // Each input is written to one file in a temporary folder of this process
-// (libsndfile reads from a path), then opened by TSoundFile for either kind
+// (the decoders read from a path), then opened by TSoundFile for either kind
 // of player and, when it opens, played (to its end, or for a second at most)
 // by a TMediaPlayer on a manual output whose rate differs from the file's,
 // then again from its middle, so decoding, seeking, channel folding, rate
 // conversion and the mixer all see what the file holds. Last, the file is
 // cut to half its size under the open player, which plays it again from
-// the start: the decoder meets reads that end early in mid-stream.
+// the start: the decoder meets reads that end early in mid-stream. The
+// player of any kind reaches every decoder: libsndfile, libmpg123 for MPEG
+// audio that states no length, and FFmpeg for what libsndfile refuses.
 // std::runtime_error is how the reader refuses a file: an expected outcome.
 // Anything else that escapes, and every sanitizer report, is a crash.
 #include "audio/audio_engine.h"
 #include "support/manual_output.h"
+#include "audio/mpeg_stream_start.h"
 #include "audio/sound_file.h"
 #include "media/media_player.h"
 
@@ -23,14 +26,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sndfile.h>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace {
 // Device time played of each input at most: a header may claim hours, and a
@@ -45,11 +54,13 @@ constexpr int kProbeFrames = 256;
 
 QString gInputPath;
 
-// libsndfile is the system's, built without the fuzzer's coverage, so
-// libFuzzer alone would see only our side of each input. These counters,
-// which it reads as coverage too, tell it what libsndfile made of an input:
-// the format and encoding found, or the reason for refusing it, and how much
-// each read returned. An input that gets a new answer is kept and mutated.
+// libsndfile, libmpg123 and FFmpeg are the system's, built without the
+// fuzzer's coverage, so libFuzzer alone would see only our side of each
+// input. These counters, which it reads as coverage too, tell it what the
+// libraries made of an input: the format and encoding libsndfile found, or
+// its reason for refusing it, the kind FFmpeg's probe takes it for, whether
+// it begins as MPEG audio, and how much each read returned. An input that
+// gets a new answer is kept and mutated.
 __attribute__((section("__libfuzzer_extra_counters"))) uint8_t gOutcomes[1 << 14];
 
 void NoteOutcome(size_t hash) {
@@ -61,6 +72,30 @@ size_t HashOf(int kind, int64_t value) { return std::hash<int64_t>{}(value * 16 
 
 // 0 for 0, else 1 + floor(log2(n)): reads of like size count as one outcome.
 int SizeClass(int64_t n) { return n <= 0 ? 0 : 64 - __builtin_clzll(static_cast<unsigned long long>(n)); }
+
+// What FFmpeg's probe and the MPEG audio check make of the input's first bytes.
+void NoteKind(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> padded(data, data + size);
+  padded.resize(size + AVPROBE_PADDING_SIZE);
+  AVProbeData probe{};
+  probe.filename = "input.wav";
+  probe.buf = padded.data();
+  probe.buf_size = static_cast<int>(size);
+  int score = 0;
+  if (const AVInputFormat* kind = av_probe_input_format2(&probe, 1, &score)) {
+    const size_t named = std::hash<std::string>{}(kind->name);
+    NoteOutcome(named);
+    NoteOutcome(named * 31 + static_cast<size_t>(score / 10));
+  }
+  const TReadAt readAt = [&](int64_t offset, char* out, int64_t count) -> int64_t {
+    if (offset < 0 || static_cast<size_t>(offset) >= size) return 0;
+    const int64_t held = std::min<int64_t>(count, static_cast<int64_t>(size) - offset);
+    std::memcpy(out, data + offset, static_cast<size_t>(held));
+    return held;
+  };
+  if (const std::optional<TMpegStreamStart> mpeg = MpegStreamStartOf(readAt, static_cast<int64_t>(size)))
+    NoteOutcome(HashOf(7, mpeg->statesLength));
+}
 
 // What libsndfile reports of the input's header.
 void NoteHeader() {
@@ -173,6 +208,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteInput(data, size);
+  NoteKind(data, size);
   NoteHeader();
   PlayAs(dtAutoSelect, 2, size);
   WriteInput(data, size);

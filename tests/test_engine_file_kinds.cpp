@@ -1,8 +1,8 @@
 // Files whose header does not say all a player needs: WAV files whose 'data'
 // size is not where their sound ends, headerless kinds known only by their
-// names, and channels whose speakers the file's kind or its own header
-// names. Each is measured, played through the engine and checked by what
-// reaches the device.
+// names, and channels whose speakers the file's kind, its own header or
+// FFmpeg names. Each is measured, played through the engine and checked by
+// what reaches the device.
 #include "audio/sound_file.h"
 #include "support/sound_fixtures.h"
 
@@ -178,6 +178,25 @@ QString PlayChannelTones(TManualRig& rig, const QString& path, std::vector<float
 bool IsNear(double gain, double expected) { return std::abs(gain - expected) <= 0.03 * expected + 0.003; }
 
 int LowChannelOf(const QStringList& reaches) { return static_cast<int>(reaches.indexOf("-")); }
+
+// Each channel's tone heard on a stereo rendering where `reaches` says (see
+// foldsByTheSpeakers): empty when it is, else the first channel that is not.
+QString WhereFoldingMisheard(const std::vector<float>& heard, const QStringList& reaches) {
+  for (int channel = 0; channel < reaches.size(); ++channel) {
+    const QString& where = reaches[channel];
+    const double gain = where == "-" ? 0 : where.mid(2).toDouble();
+    const double left = where.startsWith('L') || where.startsWith('C') ? gain : 0;
+    const double right = where.startsWith('R') || where.startsWith('C') ? gain : 0;
+    const double frequency = FrequencyOf(channel, where == "-");
+    const double heardLeft = GainOf(heard, 2, 0, frequency);
+    const double heardRight = GainOf(heard, 2, 1, frequency);
+    const bool leftAsMeant = left > 0 ? IsNear(heardLeft, left) : heardLeft < kNotHeard;
+    const bool rightAsMeant = right > 0 ? IsNear(heardRight, right) : heardRight < kNotHeard;
+    if (!leftAsMeant || !rightAsMeant)
+      return QString("channel %1 (%2): heard %3 left, %4 right").arg(channel).arg(where).arg(heardLeft).arg(heardRight);
+  }
+  return {};
+}
 
 const int kWavex = SF_FORMAT_WAVEX | SF_FORMAT_PCM_16;
 const int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -417,19 +436,47 @@ class TestEngineFileKinds : public QObject {
     std::vector<float> heard;
     const QString error = PlayChannelTones(rig, path, heard);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (int channel = 0; channel < channels; ++channel) {
-      const QString& where = expected[channel];
-      const double gain = where == "-" ? 0 : where.mid(2).toDouble();
-      const double left = where.startsWith('L') || where.startsWith('C') ? gain : 0;
-      const double right = where.startsWith('R') || where.startsWith('C') ? gain : 0;
-      const double frequency = FrequencyOf(channel, where == "-");
-      const double heardLeft = GainOf(heard, 2, 0, frequency);
-      const double heardRight = GainOf(heard, 2, 1, frequency);
-      const QString what =
-          QString("channel %1 (%2): heard %3 left, %4 right").arg(channel).arg(where).arg(heardLeft).arg(heardRight);
-      QVERIFY2(left > 0 ? IsNear(heardLeft, left) : heardLeft < kNotHeard, qPrintable(what));
-      QVERIFY2(right > 0 ? IsNear(heardRight, right) : heardRight < kNotHeard, qPrintable(what));
+    const QString misheard = WhereFoldingMisheard(heard, expected);
+    QVERIFY2(misheard.isEmpty(), qPrintable(misheard));
+  }
+
+  // The kinds FFmpeg reads fold by the speakers FFmpeg names, whatever
+  // order the codec keeps its channels in: made from a
+  // WAVE_FORMAT_EXTENSIBLE file, each is heard as that file is. (LCRS has
+  // a back centre where four channels in the WAV order have two back
+  // speakers: only the layout FFmpeg gives tells them apart.)
+  void foldsFfmpegKindsByTheSpeakers_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("encoder");
+    QTest::addColumn<QList<int>>("named");
+    QTest::addColumn<QString>("reaches");
+    const QList<QPair<const char*, QStringList>> codecs = {{"AAC in MP4", {"-c:a", "aac", "-b:a", "512k"}},
+                                                           {"ALAC in MP4", {"-c:a", "alac"}},
+                                                           {"WavPack", {"-c:a", "wavpack"}}};
+    for (const auto& [codec, encoder] : codecs) {
+      const QString name = encoder[1] == "wavpack" ? "surround.wv" : "surround.m4a";
+      QTest::addRow("%s 5.1", codec) << name << encoder << QList<int>{L, R, C, LFE, BL, BR}
+                                     << "L:.3694 R:.3694 C:.2612 - L:.3694 R:.3694";
+      QTest::addRow("%s LCRS", codec) << name << encoder << QList<int>{L, R, C, BC}
+                                      << "L:.4142 R:.4142 C:.2929 C:.2929";
     }
+  }
+  void foldsFfmpegKindsByTheSpeakers() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, encoder);
+    QFETCH(QList<int>, named);
+    QFETCH(QString, reaches);
+    const QStringList expected = reaches.split(' ');
+    TManualRig rig(kRate, 2);
+    const QString source = rig.PathOf("surround.wav");
+    WriteChannelTones(source, kWavex, static_cast<int>(named.size()), named, LowChannelOf(expected));
+    const QString path = rig.PathOf(name);
+    EncodeWithFfmpeg(source, path, encoder);
+    std::vector<float> heard;
+    const QString error = PlayChannelTones(rig, path, heard);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString misheard = WhereFoldingMisheard(heard, expected);
+    QVERIFY2(misheard.isEmpty(), qPrintable(misheard));
   }
 
   // On a device with a speaker for each of the file's channels (the

@@ -1,6 +1,8 @@
 #include "support/sound_fixtures.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -46,4 +48,28 @@ QString ErrorOf(const std::function<void()>& action) {
     return QString::fromUtf8(error.what());
   }
   return {};
+}
+
+namespace {
+// Runs ffmpeg quietly; its standard output, or std::runtime_error with its words.
+QByteArray RunFfmpeg(const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+    throw std::runtime_error("ffmpeg " + arguments.join(' ').toStdString() + ": " +
+                             ffmpeg.readAllStandardError().toStdString() + ffmpeg.errorString().toStdString());
+  return ffmpeg.readAllStandardOutput();
+}
+}  // namespace
+
+void EncodeWithFfmpeg(const QString& source, const QString& target, const QStringList& arguments) {
+  RunFfmpeg(QStringList{"-i", source} + arguments + QStringList{target});
+}
+
+std::vector<float> DecodeWithFfmpeg(const QString& path, int channels) {
+  const QByteArray bytes = RunFfmpeg(
+      {"-i", path, "-map", "0:a:0", "-ac", QString::number(channels), "-f", "f32le", "-c:a", "pcm_f32le", "-"});
+  std::vector<float> samples(static_cast<size_t>(bytes.size()) / sizeof(float));
+  std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+  return samples;
 }

@@ -6,6 +6,7 @@
 #include "media/media_player.h"
 #include "support/wav_fixture.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -37,3 +38,10 @@ class TReportLog {
 TToneSpec ToneOf(int ms, int rate = 48000, int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 // The text of the std::exception `action` throws, or an empty text.
 QString ErrorOf(const std::function<void()>& action);
+// Encodes `source` into `target` with the ffmpeg program, `arguments` naming
+// the codec and its settings (the kind follows from the target's name);
+// throws std::runtime_error with ffmpeg's words when it cannot.
+void EncodeWithFfmpeg(const QString& source, const QString& target, const QStringList& arguments);
+// The frames of float `channels`-channel sound ffmpeg decodes from `path`:
+// what the reference decoder makes of a file.
+std::vector<float> DecodeWithFfmpeg(const QString& path, int channels);
