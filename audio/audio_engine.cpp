@@ -55,6 +55,11 @@ constexpr int kLeadInMs = 100;
 // its read index stood: the answer's way back, the write's way there, and
 // the server's thread waking for it, with room to spare.
 constexpr int kRewriteTravelMs = 3;
+// A play given at once starts this much after the earliest frame it could:
+// a command that follows it within the same handler (a paused -3/+3 plays
+// and pauses again) then still finds none of it heard, and stops it at its
+// start, silently.
+constexpr int kPlayAllowanceMs = 10;
 // However long the output says a rewrite takes to reach its device, it is
 // given this many times as long.
 constexpr int kRewriteTravelSpare = 3;
@@ -242,6 +247,12 @@ int64_t TAudioEngine::ImmediateFrame() {
   return std::max(last, frame);
 }
 
+int64_t TAudioEngine::PlayAllowanceFrames() const {
+  // Only where commands act on the device's own word: elsewhere the command
+  // margin already leaves that much room.
+  return fFormat.rewritableFrames > 0 && fTimeline ? int64_t{fFormat.rate} * kPlayAllowanceMs / 1000 : 0;
+}
+
 bool TAudioEngine::IsUnheard(int64_t frame) {
   if (frame >= UntouchedFrame()) return true;
   const std::optional<TAudioOutput::TUntaken> untaken = UntakenFrame();
@@ -267,7 +278,7 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     const bool decodedWhole = voice->Feed(prefill);
     // Placed once decoded: the decoding takes time that the output goes on
     // playing through.
-    if (!startFrame) voice->PlaceAt(std::max(ImmediateFrame(), notBefore));
+    if (!startFrame) voice->PlaceAt(std::max(ImmediateFrame() + PlayAllowanceFrames(), notBefore));
     if (!decodedWhole) fFeeding.push_back(voice);
   }
   const int64_t start = voice->StartFrame();

@@ -99,8 +99,10 @@ class TAudioEngine : private TOutputClient {
   int64_t UntouchedFrame() const;
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
-  // `startFrame` on, or with none given, from the ImmediateFrame() taken
-  // once its first frames are decoded, and not before `notBefore`. Needs a
+  // `startFrame` on, or with none given, from a few milliseconds after the
+  // ImmediateFrame() taken once its first frames are decoded (room for a
+  // command in the same handler to stop it unheard), and not before
+  // `notBefore`. Needs a
   // started engine; on a lost one the voice ends at once with the loss as
   // its failure.
   std::shared_ptr<TVoice> StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,
@@ -174,6 +176,8 @@ class TAudioEngine : private TOutputClient {
   // The frame a steady device would render now; the first a command can
   // change, whatever the timeline says.
   int64_t SteadyFrame(int64_t rendered) const;
+  // How much later than ImmediateFrame() a play given at once starts.
+  int64_t PlayAllowanceFrames() const;
   // The first frame the device has not taken, where the output can tell.
   std::optional<TAudioOutput::TUntaken> UntakenFrame();
   int64_t EarliestChangeable(int64_t rendered) const;
