@@ -35,11 +35,18 @@ serve_control() {
       resume) pactl suspend-sink "${words[1]}" 0 ;;
       record)
         # A short latency: PipeWire's server drops what a long one still
-        # holds when the recorder is stopped.
-        parecord --device="${words[1]}.monitor" --rate=48000 --latency-msec=20 --file-format=wav "${words[2]}" &
-        recorder=$!
+        # holds when the recorder is stopped. A server just started again
+        # may not have its sink yet, and the recorder then gives up at once:
+        # it is started again until it keeps running.
+        for _ in 1 2 3 4 5; do
+          parecord --device="${words[1]}.monitor" --rate=48000 --latency-msec=20 --file-format=wav "${words[2]}" &
+          recorder=$!
+          sleep 1
+          kill -0 "$recorder" 2>/dev/null && break
+          wait "$recorder" || true
+        done
         pids+=($recorder)
-        sleep 1 ;;
+        kill -0 "$recorder" ;;
       stop-recording)
         kill -INT "$recorder"
         wait "$recorder" || true ;;
