@@ -13,7 +13,7 @@
 #   stop-recording
 #   serve_control PROGRAM [ARGUMENTS...]   exits with the program's status
 serve_control() {
-  local control="$work/control" reply="$work/reply" program command words recorder=
+  local control="$work/control" reply="$work/reply" program command= part words recorder=
   mkfifo "$control"
   export BELVORIN_SERVER_CONTROL="$control" BELVORIN_SERVER_REPLY="$reply"
   "$@" &
@@ -21,8 +21,15 @@ serve_control() {
   # Opened both ways, the pipe never reports an end while the program runs.
   exec 8<>"$control"
   while kill -0 "$program" 2>/dev/null; do
-    read -r -t 0.2 -u 8 command || continue
+    # A read that times out mid-line keeps what it has read in `part`: it
+    # is the start of the request, and the next read has the rest.
+    if ! read -r -t 0.2 -u 8 part; then
+      command+=$part
+      continue
+    fi
+    command+=$part
     read -r -a words <<<"$command"
+    command=
     case ${words[0]} in
       stop) stop_pulse_server ;;
       start) start_pulse_server ;;
@@ -50,6 +57,9 @@ serve_control() {
       stop-recording)
         kill -INT "$recorder"
         wait "$recorder" || true ;;
+      *)
+        echo "no such request: ${words[*]}" >&2
+        false ;;
     esac >"$work/control.log" 2>&1 && echo done >"$reply.part" || echo "failed: ${words[0]}: $(tail -1 "$work/control.log")" >"$reply.part"
     mv "$reply.part" "$reply"
   done
