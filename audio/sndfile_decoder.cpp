@@ -154,11 +154,11 @@ TSndfileDecoder::TSndfileDecoder(const QString& path, std::unique_ptr<TFileReade
 TSndfileDecoder::~TSndfileDecoder() { sf_close(fFile); }
 
 // A file that opens and holds nothing to play would pass for a song of no
-// length, skipped without a word: where its header was never finished,
-// that is a failure to report.
+// length, skipped without a word: it is a failure to report.
 void TSndfileDecoder::CheckThereIsSound() const {
-  if (fInfo.frames == 0 && fReader->DeclaresAnEmptyDataChunk())
-    ThrowFor(fPath, "The file holds no sound: its 'data' chunk is empty");
+  if (fInfo.frames != 0) return;
+  ThrowFor(fPath, fReader->DeclaresAnEmptyDataChunk() ? "The file holds no sound: its 'data' chunk is empty"
+                                                       : "The file holds no sound: it ends before its first frame");
 }
 
 int64_t TSndfileDecoder::CountFrames() const {

@@ -95,8 +95,12 @@ int TSoundFile::Read(float* out, int frames) {
   const int wanted = static_cast<int>(std::clamp<int64_t>(LengthBound() - fReadAt, 0, frames));
   QString failure;
   const int read = wanted > 0 ? fDecoder->Read(out, wanted, failure) : 0;
-  fReadFailure = failure.isEmpty() ? QString() : fPath + ": " + failure;
   fReadAt += read;
+  // A file whose header promised sound and that gives none from its start
+  // (its frames cut off or undecodable) would pass for a song of no length,
+  // skipped without a word.
+  if (read < frames && failure.isEmpty() && fReadAt == 0) failure = kNothingDecodedReason;
+  fReadFailure = failure.isEmpty() ? QString() : fPath + ": " + failure;
   // Short of what was asked, with no failure: the end of the sound, which
   // gives a length the header left out.
   if (read < frames && failure.isEmpty()) LearnLength(fReadAt);

@@ -58,8 +58,10 @@ class TSoundFile {
   // read on (ReadFailure says why; what was read is what plays).
   int Read(float* out, int frames);
   // Why the last Read ended before the end of the sound, as "<path>:
-  // <reason>"; empty when it did not.
+  // <reason>"; empty when it did not. A file that gives no frame from its
+  // start fails with kNothingDecodedReason.
   const QString& ReadFailure() const { return fReadFailure; }
+  static constexpr const char* kNothingDecodedReason = "The file holds no sound: none of its frames could be decoded";
 
  private:
   TSoundFile(const QString& path, std::unique_ptr<TSoundDecoder> decoder);

@@ -2,6 +2,7 @@
 // inside every chunk, and with headers that lie about their sizes, channels
 // and rate. Each one either opens and plays what it holds to its end, or is
 // refused in words that name the file; none may crash or hang the engine.
+#include "audio/sound_file.h"
 #include "support/sound_fixtures.h"
 
 #include <QFile>
@@ -95,13 +96,35 @@ QList<TChunk> WholeFile() { return {FormatChunk(), InfoListChunk(), DataChunk()}
 
 // What a file cut after `cut` bytes of WholeFile() holds, as libsndfile
 // reads it: up to a whole 'data' chunk id there is no sound to speak of;
-// from there on, the whole frames the cut left.
+// from there on, the whole frames the cut left, and a file left with no
+// whole frame is refused as holding no sound.
 TOutcome OutcomeOfCut(int cut, int formatStart, int dataStart) {
   if (cut == 0) return TRefused{"The file is empty"};
   if (cut < kRiffHeaderBytes) return TRefused{"Format not recognised"};
   if (cut == formatStart + kChunkHeaderBytes) return TRefused{"Malformed 'fmt ' chunk"};
   if (cut < dataStart + 4) return TRefused{"No 'data' chunk marker"};
-  return TPlays{MsOf(std::max(0, cut - dataStart - kChunkHeaderBytes) / kBytesPerFrame)};
+  const int frames = std::max(0, cut - dataStart - kChunkHeaderBytes) / kBytesPerFrame;
+  if (frames == 0) return TRefused{"The file holds no sound"};
+  return TPlays{MsOf(frames)};
+}
+
+// A FLAC file cut after its metadata: STREAMINFO still gives the length,
+// and no frame of it is left.
+QByteArray FlacWithoutFrames(const QByteArray& flac) {
+  int at = 4;  // "fLaC"
+  for (bool last = false; !last && at + 4 <= flac.size();) {
+    last = (static_cast<quint8>(flac[at]) & 0x80) != 0;
+    at += 4 + qFromBigEndian<quint32>(flac.constData() + at) % (1u << 24);
+  }
+  return flac.left(at);
+}
+
+// An Ogg file cut after the pages that hold its headers only: the first
+// page whose granule position is past 0 holds sound.
+QByteArray OggWithoutSound(const QByteArray& ogg) {
+  for (int at = 0; (at = static_cast<int>(ogg.indexOf("OggS", at))) >= 0; at += 4)
+    if (qFromLittleEndian<qint64>(ogg.constData() + at + 6) > 0) return ogg.left(at);
+  return ogg;
 }
 
 float Loudest(const std::vector<float>& samples) {
@@ -210,6 +233,45 @@ class TestEngineDamagedFiles : public QObject {
     QCOMPARE(player.Position(), ms);
     const float loudest = Loudest(rig.output->TakeRendered());
     QCOMPARE(loudest, ms > 0 ? static_cast<float>(kSample) / 32768 : 0.0f);
+  }
+
+  // A file of another kind that holds no frame to play is refused at its
+  // open where its header says so, else reported failed when it plays: it
+  // never passes for a song of no length.
+  void filesWithNoSoundAreReported_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refusedAtOpen");
+    QTest::newRow("FLAC cut after its metadata") << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << "cut.flac" << false;
+    QTest::newRow("Ogg Vorbis cut after its headers") << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << "cut.ogg" << true;
+  }
+  void filesWithNoSoundAreReported() {
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(bool, refusedAtOpen);
+    TManualRig rig(kRate, kChannels);
+    const QString path = rig.PathOf(name);
+    WriteTone(path, ToneOf(500, kRate, kChannels, format));
+    QFile whole(path);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    WriteBytes(path, (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? FlacWithoutFrames(bytes) : OggWithoutSound(bytes));
+    TMediaPlayer player(rig.engine);
+    TReportLog log(player);
+    player.FileName = path;
+    player.DeviceType = dtAutoSelect;
+    const QString error = ErrorOf([&] { player.Open(); });
+    if (refusedAtOpen) {
+      QVERIFY2(error.startsWith(path + ": The file holds no sound"), qPrintable(error));
+      return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    player.Play();
+    rig.output->Advance(200);
+    QCOMPARE(log.Delivered(), std::vector<TMPNotifyValues>{nvFailure});
+    QCOMPARE(player.FailureText(), path + ": " + TSoundFile::kNothingDecodedReason);
+    QCOMPARE(Loudest(rig.output->TakeRendered()), 0.0f);
   }
 
   // A file cut short while it plays: the player hears what was read and
