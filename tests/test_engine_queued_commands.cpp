@@ -1,0 +1,197 @@
+// Commands on an output that holds a queue, as a sound server does, and
+// says which frame its device takes next: a command changes the frames
+// from the earliest one the device has not taken, not from a margin ahead
+// of the steady pace, and the gaps stay exact to the frame around it.
+// The output runs on its own thread at the device's pace.
+#include "audio/audio_engine.h"
+#include "media/media_player.h"
+#include "support/queued_output.h"
+#include "support/sound_segments.h"
+#include "support/tone_list.h"
+#include "support/wav_fixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <memory>
+#include <sndfile.h>
+#include <stdexcept>
+
+namespace {
+constexpr int kRate = 48000;
+// A command given while the device takes frames acts within this of the
+// first frame it had not taken: the rewrite's way there (the engine allows
+// 3 ms), and one take of the device's that may come meanwhile.
+constexpr double kImmediateMs = 3.0 + 5.0 + 1.0;
+// A play on an open output: the engine's 10 ms allowance for a pause that
+// may follow it in the same handler, on top.
+constexpr double kImmediatePlayMs = kImmediateMs + 10.0;
+
+// A song whose every sample tells the frame it is from: a ramp from 0.1 up
+// by kRampStep a frame, in float, as the engine mixes it unchanged.
+constexpr double kRampStart = 0.1;
+constexpr double kRampStep = 1.0 / (1 << 20);
+void WriteRamp(const QString& path, int frames) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+  if (!file) throw std::runtime_error(sf_strerror(nullptr));
+  std::vector<float> samples(static_cast<size_t>(frames) * 2);
+  for (int frame = 0; frame < frames; ++frame)
+    samples[2 * frame] = samples[2 * frame + 1] = static_cast<float>(kRampStart + frame * kRampStep);
+  sf_writef_float(file, samples.data(), frames);
+  sf_close(file);
+}
+
+// The first frame of `heard` from `from` on that does not go on the ramp
+// from the frame before it; -1 when none does.
+int64_t FirstOffTheRamp(const std::vector<float>& heard, int64_t from) {
+  for (auto i = std::max<int64_t>(from, 1); i < static_cast<int64_t>(heard.size()); ++i)
+    if (std::abs(heard[i] - heard[i - 1] - kRampStep) > kRampStep / 2) return i;
+  return -1;
+}
+
+int64_t FirstSound(const std::vector<float>& heard) {
+  for (size_t i = 0; i < heard.size(); ++i)
+    if (heard[i] != 0.0f) return static_cast<int64_t>(i);
+  return -1;
+}
+
+double MsOf(int64_t frames) { return 1000.0 * static_cast<double>(frames) / kRate; }
+
+struct TQueuedRig {
+  explicit TQueuedRig(TQueuedOutput::TShape shape = {})
+      : output(new TQueuedOutput(shape)), engine(std::unique_ptr<TAudioOutput>(output)) {}
+  QString Ramp(const QString& name, int ms) {
+    const QString path = dir.filePath(name);
+    WriteRamp(path, kRate / 1000 * ms);
+    return path;
+  }
+  QString Tone(const QString& name, int ms) {
+    const QString path = dir.filePath(name);
+    WriteTone(path, {.frames = kRate / 1000 * ms, .rate = kRate, .channels = 2, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT});
+    return path;
+  }
+  QTemporaryDir dir;
+  TQueuedOutput* output;  // owned by the engine
+  TAudioEngine engine;
+};
+
+enum TCommand { kPause, kStop, kBack, kAhead, kResume };
+
+void Give(TMediaPlayer& player, TCommand command) {
+  switch (command) {
+    case kPause:
+    case kResume: player.PauseToggle(); break;
+    case kStop: player.Stop(); break;
+    case kBack:
+    case kAhead:
+      // As the window's -3/+3 does; from a second or more in, and with
+      // three or more left.
+      player.Seek(player.Position() + (command == kBack ? -3000 : 3000));
+      player.Play();
+      break;
+  }
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(TCommand)
+Q_DECLARE_METATYPE(TQueuedOutput::TShape)
+
+class TestEngineQueuedCommands : public QObject {
+  Q_OBJECT
+ private slots:
+  // Every frame before the first one the device had not taken when the
+  // command came is heard as it was; the command shows from that one on,
+  // or within the rewrite's way and a take after it (a play: from the frame
+  // untaken when the call returned, plus the engine's allowance). Where the
+  // device takes a whole cycle at once, the command goes beyond the cycle.
+  void aCommandChangesTheFramesFromTheFirstUntakenOne_data() {
+    QTest::addColumn<TCommand>("command");
+    QTest::addColumn<TQueuedOutput::TShape>("shape");
+    QTest::addColumn<double>("withinMs");
+    const TQueuedOutput::TShape server{};
+    const TQueuedOutput::TShape cycles{.takeFrames = 2048, .takenAtOnceFrames = 2048};
+    const double cycleMs = MsOf(2048);
+    QTest::newRow("Pause") << kPause << server << kImmediateMs;
+    QTest::newRow("Stop") << kStop << server << kImmediateMs;
+    QTest::newRow("-3 s") << kBack << server << kImmediatePlayMs;
+    QTest::newRow("+3 s") << kAhead << server << kImmediatePlayMs;
+    QTest::newRow("Resume") << kResume << server << kImmediatePlayMs;
+    QTest::newRow("Pause, a device that takes 2048 frames at once") << kPause << cycles << kImmediateMs + 2 * cycleMs;
+    QTest::newRow("Stop, a device that takes 2048 frames at once") << kStop << cycles << kImmediateMs + 2 * cycleMs;
+  }
+  void aCommandChangesTheFramesFromTheFirstUntakenOne() {
+    QFETCH(TCommand, command);
+    QFETCH(TQueuedOutput::TShape, shape);
+    QFETCH(double, withinMs);
+    TQueuedRig rig(shape);
+    TMediaPlayer player(rig.engine);
+    player.FileName = rig.Ramp("ramp.wav", 5000);
+    player.Open();
+    player.Play();
+    QTest::qWait(1000);
+    if (command == kResume) {
+      player.PauseToggle();
+      QTest::qWait(300);
+    }
+    const int64_t taken = rig.output->TakenFrames();
+    Give(player, command);
+    // A play is placed once its first frames are decoded, in the call.
+    const int64_t takenOnReturn = rig.output->TakenFrames();
+    QTest::qWait(300);
+    const std::vector<float> heard = rig.output->Heard();
+    const int64_t start = FirstSound(heard);
+    QVERIFY(start >= 0);
+    QCOMPARE(rig.output->StarvedFrames(), int64_t{0});
+    int64_t changed = 0;
+    if (command == kResume) {
+      // Silent when the resume came, then the sound again.
+      QCOMPARE(heard[taken - 1], 0.0f);
+      changed = taken + FirstSound(std::vector<float>(heard.begin() + taken, heard.end()));
+    } else {
+      changed = FirstOffTheRamp(heard, start + 1);
+    }
+    QVERIFY2(changed >= taken, qPrintable(QString("changed at %1, %2 frames taken").arg(changed).arg(taken)));
+    const double afterMs = MsOf(changed - (command == kResume ? takenOnReturn : taken));
+    qInfo("changed %.2f ms after the first frame untaken when the command came (returned, for a play)", afterMs);
+    QVERIFY2(afterMs <= withinMs, qPrintable(QString("%1 ms, more than %2 ms").arg(afterMs).arg(withinMs)));
+  }
+
+  // A list whose first song is paused and resumed, or sent back or ahead,
+  // goes on with every gap after it the interval to the frame: only the play
+  // that ends the wait is placed at its frame; the commands act at once.
+  void gapsAfterCommandsStayExact_data() {
+    QTest::addColumn<TCommand>("command");
+    QTest::newRow("Pause and Resume") << kPause;
+    QTest::newRow("-3 s") << kBack;
+    QTest::newRow("+3 s") << kAhead;
+  }
+  void gapsAfterCommandsStayExact() {
+    QFETCH(TCommand, command);
+    constexpr int parts = 2;  // the first song, as heard: to the command and on from it
+    constexpr int kFirstMs = 3600, kToneMs = 300, kIntervalMs = 500, kSongs = 4;
+    TQueuedRig rig;
+    TToneList list(rig.engine, rig.Tone("first.wav", kFirstMs), rig.Tone("tone.wav", kToneMs), kIntervalMs, kSongs);
+    list.Start();
+    QTest::qWait(command == kBack ? 3300 : 300);
+    Give(list.Player(), command);
+    if (command == kPause) {
+      QTest::qWait(250);
+      Give(list.Player(), kResume);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(list.Played(), kSongs, 15000);
+    QTest::qWait(kToneMs + 400);
+    QCOMPARE(rig.output->StarvedFrames(), int64_t{0});
+    const std::vector<TSoundSegment> sounds = FindSounds(rig.output->Heard(), 1, kRate);
+    QCOMPARE(int(sounds.size()), parts + kSongs - 1);
+    const QString wrong = WhyNotTonesAtTheInterval(sounds, parts, kToneMs, kIntervalMs, kRate);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngineQueuedCommands)
+#include "test_engine_queued_commands.moc"
