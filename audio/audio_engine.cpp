@@ -237,7 +237,10 @@ int64_t TAudioEngine::ImmediateFrame() {
                                                  kRewriteTravelSpare * untaken->reachesIn);
   const int64_t travelFrames = std::chrono::duration_cast<std::chrono::nanoseconds>(travel).count() * fFormat.rate /
                                1'000'000'000;
-  const int64_t changeable = untaken->frame + fFormat.takenAtOnceFrames + travelFrames;
+  // What the device takes at once is out of reach unless the rewrite gets
+  // there before its next take.
+  const bool beforeTheTake = untaken->nextTakeAt && *untaken->nextTakeAt > TClock::now() + travel;
+  const int64_t changeable = untaken->frame + (beforeTheTake ? 0 : fFormat.takenAtOnceFrames) + travelFrames;
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   // Where the device tells where it stands, a fresh stream needs no lead-in:
   // what it has not taken it plays, from its first frame.

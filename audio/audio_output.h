@@ -101,6 +101,9 @@ class TAudioOutput {
     // How long a rewrite given now may take to reach the device: the
     // answer's way back, and rendering what the rewrite renders again.
     std::chrono::steady_clock::duration reachesIn;
+    // For a device that takes takenAtOnceFrames at once: the earliest it
+    // may next do so, when the output can tell; else it may at any moment.
+    std::optional<std::chrono::steady_clock::time_point> nextTakeAt;
   };
   virtual std::optional<TUntaken> FirstUntakenFrame() { return std::nullopt; }
 };

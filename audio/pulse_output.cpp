@@ -76,15 +76,6 @@ int GrantedRequestFrames(pa_stream* stream, int channels) {
   return granted ? static_cast<int>(granted->minreq / (sizeof(float) * channels)) : 0;
 }
 
-// PipeWire's pulse server runs its graph in cycles of a power of two
-// frames, the first at or above a lone stream's request (fewer when another
-// stream asks for less), and takes a whole cycle out of a stream's queue at
-// the start of each.
-int GraphCycleFrames(int request) {
-  int cycle = 1;
-  while (cycle < request) cycle *= 2;
-  return cycle;
-}
 }  // namespace
 
 TPulseOutput::~TPulseOutput() { Close(); }
@@ -187,6 +178,8 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   fCushionFrames = timing.cushionFrames;
   fRequestFrames = GrantedRequestFrames(fStream, fFormat.channels);
   fFormat.takenAtOnceFrames = query.pipeWire ? GraphCycleFrames(fRequestFrames) : 0;
+  fGraphCycle.reset();
+  if (query.pipeWire) fGraphCycle.emplace(fFormat.takenAtOnceFrames, fFormat.rate);
   fFormat.latencyFrames = timing.latencyFrames;
   fFormat.rewritableFrames = timing.rewritableFrames;
   fFormat.rewriteReachFrames = timing.rewriteReachFrames;
@@ -384,7 +377,8 @@ std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
     // written, and may first wait for the rendering of a request.
     const int64_t renderedAgain = std::max<int64_t>(0, fClient->RenderedFrames() - untaken) + fRequestFrames;
     const auto rendering = std::chrono::nanoseconds(std::llround(fRenderNsPerFrame * static_cast<double>(renderedAgain)));
-    first = TUntaken{untaken, answeredIn + rendering};
+    first = TUntaken{untaken, answeredIn + rendering,
+                     fGraphCycle ? fGraphCycle->NextTakeAfter(askedAt) : std::nullopt};
   }
   pa_threaded_mainloop_unlock(fLoop);
   return first;
@@ -453,8 +447,11 @@ void TPulseOutput::OnStreamState(pa_stream*, void* self) {
   pa_threaded_mainloop_signal(output->fLoop, 0);
 }
 
-void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {
+void TPulseOutput::OnWritable(pa_stream*, size_t bytes, void* self) {
   auto* output = static_cast<TPulseOutput*>(self);
+  if (output->fGraphCycle)
+    output->fGraphCycle->NoteRequest(TOutputClient::TClock::now(),
+                                     static_cast<int>(bytes / (sizeof(float) * output->fFormat.channels)));
   if (output->fRendering) output->Refill();
 }
 

@@ -7,6 +7,7 @@
 // seldom, for long stretches, and the frames it holds that it has not
 // played are rendered again when a command changes them.
 #include "audio/audio_output.h"
+#include "audio/graph_cycle.h"
 #include "audio/pulse_timing.h"
 
 #include <atomic>
@@ -87,6 +88,7 @@ class TPulseOutput : public TAudioOutput {
   size_t fStagedAt = 0;
   size_t fStagedEnd = 0;
   std::atomic<int64_t> fUnderruns{0};
+  std::optional<TGraphCycle> fGraphCycle;  // PipeWire's: libpulse's thread, or with the loop's lock
   double fRenderNsPerFrame = 0;  // libpulse's thread, or with the loop's lock
   std::string fLostCause;  // what the client was told, until the next Open
 };

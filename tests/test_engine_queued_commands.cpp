@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <sndfile.h>
@@ -115,14 +116,19 @@ class TestEngineQueuedCommands : public QObject {
     QTest::addColumn<double>("withinMs");
     const TQueuedOutput::TShape server{};
     const TQueuedOutput::TShape cycles{.takeFrames = 2048, .takenAtOnceFrames = 2048};
+    TQueuedOutput::TShape toldCycles = cycles;
+    toldCycles.tellsNextTake = true;
     const double cycleMs = MsOf(2048);
     QTest::newRow("Pause") << kPause << server << kImmediateMs;
     QTest::newRow("Stop") << kStop << server << kImmediateMs;
     QTest::newRow("-3 s") << kBack << server << kImmediatePlayMs;
     QTest::newRow("+3 s") << kAhead << server << kImmediatePlayMs;
     QTest::newRow("Resume") << kResume << server << kImmediatePlayMs;
-    QTest::newRow("Pause, a device that takes 2048 frames at once") << kPause << cycles << kImmediateMs + 2 * cycleMs;
-    QTest::newRow("Stop, a device that takes 2048 frames at once") << kStop << cycles << kImmediateMs + 2 * cycleMs;
+    // Given just after a take, so that the next is a cycle away.
+    QTest::newRow("Pause, a device that takes 2048 frames at once") << kPause << cycles << kImmediateMs + cycleMs;
+    QTest::newRow("Stop, a device that takes 2048 frames at once") << kStop << cycles << kImmediateMs + cycleMs;
+    QTest::newRow("Pause, the device tells when it takes 2048 frames next") << kPause << toldCycles << kImmediateMs;
+    QTest::newRow("Stop, the device tells when it takes 2048 frames next") << kStop << toldCycles << kImmediateMs;
   }
   void aCommandChangesTheFramesFromTheFirstUntakenOne() {
     QFETCH(TCommand, command);
@@ -138,6 +144,8 @@ class TestEngineQueuedCommands : public QObject {
       player.PauseToggle();
       QTest::qWait(300);
     }
+    if (shape.takenAtOnceFrames > 0)
+      for (const int64_t before = rig.output->TakenFrames(); rig.output->TakenFrames() == before;) QThread::usleep(100);
     const int64_t taken = rig.output->TakenFrames();
     Give(player, command);
     // A play is placed once its first frames are decoded, in the call.

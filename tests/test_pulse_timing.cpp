@@ -1,10 +1,34 @@
 // Where the PulseAudio output's frames stand, from what the server granted:
 // a frame is heard once the queue's cushion and the sink's buffer have gone
 // ahead of it, and a command can still replace the frames of the cushion
-// that the sink has not yet taken.
+// that the sink has not yet taken. Through PipeWire's pulse server, when
+// the graph's next take of a cycle may come, from its requests.
+#include "audio/graph_cycle.h"
 #include "audio/pulse_timing.h"
 
 #include <QTest>
+
+namespace {
+using TClock = TGraphCycle::TClock;
+using std::chrono::microseconds;
+constexpr int kRate = 48000;
+constexpr int kCycleFrames = 2048;
+const auto kCycle = microseconds(42667);     // 2048 frames at 48 kHz, to the microsecond
+const auto kLag = microseconds(1500);        // a request may come this long after its take
+const TClock::time_point kStart{std::chrono::seconds(100)};
+
+// Requests of `frames` at `count` moments `apart`, the last at the returned moment.
+TClock::time_point Requests(TGraphCycle& cycle, int count, TClock::duration apart, int frames = kCycleFrames,
+                            TClock::time_point from = kStart) {
+  for (int i = 0; i < count; ++i) cycle.NoteRequest(from + i * apart, frames);
+  return from + (count - 1) * apart;
+}
+
+// Within a microsecond: the cycle's length is rounded to the nanosecond.
+bool Near(std::optional<TClock::time_point> moment, TClock::time_point expected) {
+  return moment && std::chrono::abs(*moment - expected) < microseconds(1);
+}
+}  // namespace
 
 class TestPulseTiming : public QObject {
   Q_OBJECT
@@ -36,6 +60,52 @@ class TestPulseTiming : public QObject {
     QTEST(timing.latencyFrames, "latency");
     QTEST(timing.rewritableFrames, "rewritable");
     QTEST(timing.rewriteReachFrames, "reach");
+  }
+
+  void graphCycleIsTheRequestsPowerOfTwo() {
+    QCOMPARE(GraphCycleFrames(1920), 2048);  // what a 40 ms request is granted as at 48 kHz
+    QCOMPARE(GraphCycleFrames(2048), 2048);
+    QCOMPARE(GraphCycleFrames(2049), 4096);
+    QCOMPARE(GraphCycleFrames(1), 1);
+  }
+
+  // Requests a cycle apart, each for a cycle's frames, tell when the next
+  // take may come: a cycle after the last one's take, or the one after.
+  void nextTakeFollowsSteadyRequests() {
+    TGraphCycle cycle(kCycleFrames, kRate);
+    QVERIFY(!cycle.NextTakeAfter(kStart));
+    const TClock::time_point last = Requests(cycle, 4, kCycle);
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100)), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle - microseconds(100)), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle + microseconds(100)), last + 2 * kCycle - kLag));
+    // A question put before the last request came may not have seen its take.
+    QVERIFY(Near(cycle.NextTakeAfter(last - microseconds(100)), last - kLag));
+    // A pace not seen for more than two cycles is not relied on.
+    QVERIFY(!cycle.NextTakeAfter(last + 2 * kCycle + microseconds(100)));
+  }
+
+  // Until three requests in a row have come a cycle apart, each for a
+  // cycle's frames, a take may come at any moment: the stream has just
+  // started, was written again, or another stream sets a shorter cycle.
+  void nextTakeIsUnknownOffThePace_data() {
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("apartUs");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("three requests: two intervals") << 3 << 42667 << kCycleFrames;
+    QTest::newRow("a shorter cycle set by another stream") << 8 << 42667 / 8 << kCycleFrames;
+    QTest::newRow("requests late by more than the lag") << 6 << 42667 + 1600 << kCycleFrames;
+    QTest::newRow("asked for less than a cycle") << 6 << 42667 << kCycleFrames - 480;
+  }
+  void nextTakeIsUnknownOffThePace() {
+    QFETCH(int, requests);
+    QFETCH(int, apartUs);
+    QFETCH(int, frames);
+    TGraphCycle cycle(kCycleFrames, kRate);
+    const TClock::time_point last = Requests(cycle, requests, microseconds(apartUs), frames);
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100)));
+    // Back on the pace, it is known again after three steady intervals.
+    const TClock::time_point again = Requests(cycle, 4, kCycle, kCycleFrames, last + kCycle);
+    QVERIFY(Near(cycle.NextTakeAfter(again + microseconds(100)), again + kCycle - kLag));
   }
 };
 

@@ -69,10 +69,15 @@ void TQueuedOutput::Run() {
     FillLocked();
   }
   auto due = TClock::now() + period;
+  {
+    std::lock_guard lock(fMutex);
+    fNextTakeAt = due;
+  }
   while (!fQuit) {
     std::this_thread::sleep_until(due);
     due += period;
     std::lock_guard lock(fMutex);
+    fNextTakeAt = due;
     const auto queued = static_cast<int64_t>(fQueue.size() / channels);
     const int64_t taken = std::min<int64_t>(fShape.takeFrames, queued);
     const int64_t at = fTaken.load(std::memory_order_relaxed);
@@ -104,8 +109,10 @@ std::optional<TAudioOutput::TUntaken> TQueuedOutput::FirstUntakenFrame() {
   std::lock_guard lock(fMutex);
   if (!fClient) return std::nullopt;
   // A rewrite is carried out at once, under the same lock as the device's takes.
-  return TUntaken{fClient->RenderedFrames() - static_cast<int64_t>(fQueue.size() / fShape.channels),
-                  std::chrono::steady_clock::duration::zero()};
+  TUntaken untaken{fClient->RenderedFrames() - static_cast<int64_t>(fQueue.size() / fShape.channels),
+                   std::chrono::steady_clock::duration::zero(), std::nullopt};
+  if (fShape.tellsNextTake) untaken.nextTakeAt = fNextTakeAt;
+  return untaken;
 }
 
 std::vector<float> TQueuedOutput::Heard() const {

@@ -21,7 +21,8 @@ class TQueuedOutput : public TAudioOutput {
 
   // A queue of `queueFrames`, filled again once `requestFrames` have gone
   // (as tlength and minreq); the device takes `takeFrames` at a time, and
-  // says it may take `takenAtOnceFrames` at once (a graph's cycle).
+  // says it may take `takenAtOnceFrames` at once (a graph's cycle), and
+  // when it next does when `tellsNextTake`.
   struct TShape {
     int rate = 48000;
     int channels = 2;
@@ -30,6 +31,7 @@ class TQueuedOutput : public TAudioOutput {
     int requestFrames = 2400;
     int takeFrames = 240;
     int takenAtOnceFrames = 0;
+    bool tellsNextTake = false;
   };
   explicit TQueuedOutput(TShape shape);
   TQueuedOutput() : TQueuedOutput(TShape{}) {}
@@ -67,5 +69,6 @@ class TQueuedOutput : public TAudioOutput {
   std::thread fThread;
   std::vector<float> fHeard;  // made up front: the device never allocates
   std::atomic<int64_t> fTaken{0};
+  TOutputClient::TClock::time_point fNextTakeAt;  // with fMutex
   std::atomic<int64_t> fStarved{0};
 };
