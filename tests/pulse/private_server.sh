@@ -53,7 +53,14 @@ stop_private_server() {
   # A child of this shell killed before it has started its program runs
   # this trap too: only the shell that started the server may stop it.
   [ "$BASHPID" = "$server_owner" ] || return 0
+  local pid server
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # The server removes its files as it exits: the folder goes once it has.
+  server=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) || server=
   pulseaudio --kill 2>/dev/null || true
-  rm -rf "$work"
+  if [ -n "$server" ]; then
+    for _ in $(seq 100); do [ -n "$(ps -o stat= -p "$server" | grep -v Z)" ] || break; sleep 0.05; done
+  fi
+  rm -rf "$work" || true
 }
