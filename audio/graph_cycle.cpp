@@ -10,18 +10,37 @@ TGraphCycle::TGraphCycle(int cycleFrames, int rate)
     : fCycleFrames(cycleFrames),
       fCycle(std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(double(cycleFrames) / rate))) {}
 
-void TGraphCycle::NoteRequest(TClock::time_point at, int frames) {
-  const bool onPace = fLastRequest && at - *fLastRequest > fCycle - kRequestLag && at - *fLastRequest < fCycle + kRequestLag;
-  fSteadyRequests = onPace && frames == fCycleFrames ? fSteadyRequests + 1 : 0;
-  fLastRequest = at;
+bool TGraphCycle::OnPace(TClock::duration since) const {
+  for (int cycles = 1; cycles <= 2; ++cycles)
+    if (since > cycles * fCycle - kRequestLag && since < cycles * fCycle + kRequestLag) return true;
+  return false;
 }
 
-std::optional<TGraphCycle::TClock::time_point> TGraphCycle::NextTakeAfter(TClock::time_point asked) const {
-  // A pace not seen for two cycles is not known to hold.
-  if (!fLastRequest || fSteadyRequests < kSteadyRequests || asked - *fLastRequest > 2 * fCycle) return std::nullopt;
+void TGraphCycle::NoteRequest(TClock::time_point at) {
+  if (fLastOnPace && OnPace(at - *fLastOnPace)) {
+    ++fSteadyRequests;
+    fLastOnPace = at;
+  } else if (!fLastOnPace || at - *fLastOnPace > 2 * fCycle + kRequestLag) {
+    // No pace yet, or the one known was lost: it is learnt from here.
+    fSteadyRequests = 0;
+    fLastOnPace = at;
+  }
+  // Else a request between two of the pace's: the stream's own, after a
+  // rewrite made the server count frames twice. The graph keeps its pace.
+}
+
+void TGraphCycle::Forget() {
+  fLastOnPace.reset();
+  fSteadyRequests = 0;
+}
+
+std::optional<TGraphCycle::TClock::time_point> TGraphCycle::NextTakeAfter(TClock::time_point asked,
+                                                                          int64_t readIndex) const {
+  if (!fLastOnPace || fSteadyRequests < kSteadyRequests || asked - *fLastOnPace > 2 * fCycle) return std::nullopt;
+  if (readIndex % fCycleFrames != 0) return std::nullopt;
   // Each take came up to the lag before its request; the first one that
   // may have come after the question is the one to go before.
-  auto take = *fLastRequest;
+  auto take = *fLastOnPace;
   while (take < asked) take += fCycle;
   return take - kRequestLag;
 }

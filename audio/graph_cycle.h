@@ -5,6 +5,7 @@
 // requests this tells when the next take may come, so that a command that
 // reaches the server before it can change the frames that take holds.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 // The cycle's length in frames: the first power of two at or above a lone
@@ -16,22 +17,28 @@ class TGraphCycle {
   using TClock = std::chrono::steady_clock;
 
   TGraphCycle(int cycleFrames, int rate);
-  // A request for `frames` came at `at`.
-  void NoteRequest(TClock::time_point at, int frames);
+  // A request came at `at`.
+  void NoteRequest(TClock::time_point at);
+  // The stream went to another sink, whose graph keeps a pace of its own.
+  void Forget();
   // The earliest moment a take may come that a question put to the server
-  // at `asked` did not see; nothing while the requests do not keep to one a
-  // cycle of a cycle's frames (another stream sets a shorter cycle, the
-  // stream has just started or was written again): a take may then come
-  // at any moment.
-  std::optional<TClock::time_point> NextTakeAfter(TClock::time_point asked) const;
+  // at `asked` did not see, the server having answered with `readIndex` (in
+  // frames). Nothing while the pace is not known (three requests in a row
+  // a cycle apart, the last within two cycles), or when the read index is
+  // not on a whole cycle: another stream has the graph run shorter cycles,
+  // each taking less, and requests still come a cycle's frames apart.
+  std::optional<TClock::time_point> NextTakeAfter(TClock::time_point asked, int64_t readIndex) const;
 
  private:
   // How far a request may come after its take, and off the cycle's pace.
   static constexpr auto kRequestLag = std::chrono::microseconds(1500);
   static constexpr int kSteadyRequests = 3;
 
+  // Whether `since` is one or two cycles, give or take the lag.
+  bool OnPace(TClock::duration since) const;
+
   const int fCycleFrames;
   const TClock::duration fCycle;
-  std::optional<TClock::time_point> fLastRequest;
-  int fSteadyRequests = 0;  // how many in a row came a cycle apart, for a cycle's frames
+  std::optional<TClock::time_point> fLastOnPace;
+  int fSteadyRequests = 0;  // how many in a row came on the pace
 };

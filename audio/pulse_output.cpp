@@ -378,7 +378,7 @@ std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
     const int64_t renderedAgain = std::max<int64_t>(0, fClient->RenderedFrames() - untaken) + fRequestFrames;
     const auto rendering = std::chrono::nanoseconds(std::llround(fRenderNsPerFrame * static_cast<double>(renderedAgain)));
     first = TUntaken{untaken, answeredIn + rendering,
-                     fGraphCycle ? fGraphCycle->NextTakeAfter(askedAt) : std::nullopt};
+                     fGraphCycle ? fGraphCycle->NextTakeAfter(askedAt, timing->read_index / frameBytes) : std::nullopt};
   }
   pa_threaded_mainloop_unlock(fLoop);
   return first;
@@ -421,7 +421,8 @@ TPulseTiming TPulseOutput::TimingNowLocked() {
 void TPulseOutput::OnQueueChanged(pa_stream* stream, void* self) {
   // Moved to another sink, or given other buffer sizes: what the server
   // holds and the sink's latency are asked again, and the heard frame
-  // follows them.
+  // follows them; the graph's pace is learnt anew.
+  if (auto& cycle = static_cast<TPulseOutput*>(self)->fGraphCycle) cycle->Forget();
   pa_operation* asked = pa_stream_update_timing_info(
       stream,
       [](pa_stream*, int success, void* self) {
@@ -447,11 +448,9 @@ void TPulseOutput::OnStreamState(pa_stream*, void* self) {
   pa_threaded_mainloop_signal(output->fLoop, 0);
 }
 
-void TPulseOutput::OnWritable(pa_stream*, size_t bytes, void* self) {
+void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {
   auto* output = static_cast<TPulseOutput*>(self);
-  if (output->fGraphCycle)
-    output->fGraphCycle->NoteRequest(TOutputClient::TClock::now(),
-                                     static_cast<int>(bytes / (sizeof(float) * output->fFormat.channels)));
+  if (output->fGraphCycle) output->fGraphCycle->NoteRequest(TOutputClient::TClock::now());
   if (output->fRendering) output->Refill();
 }
 

@@ -17,10 +17,9 @@ const auto kCycle = microseconds(42667);     // 2048 frames at 48 kHz, to the mi
 const auto kLag = microseconds(1500);        // a request may come this long after its take
 const TClock::time_point kStart{std::chrono::seconds(100)};
 
-// Requests of `frames` at `count` moments `apart`, the last at the returned moment.
-TClock::time_point Requests(TGraphCycle& cycle, int count, TClock::duration apart, int frames = kCycleFrames,
-                            TClock::time_point from = kStart) {
-  for (int i = 0; i < count; ++i) cycle.NoteRequest(from + i * apart, frames);
+// Requests at `count` moments `apart`, the last at the returned moment.
+TClock::time_point Requests(TGraphCycle& cycle, int count, TClock::duration apart, TClock::time_point from = kStart) {
+  for (int i = 0; i < count; ++i) cycle.NoteRequest(from + i * apart);
   return from + (count - 1) * apart;
 }
 
@@ -69,43 +68,52 @@ class TestPulseTiming : public QObject {
     QCOMPARE(GraphCycleFrames(1), 1);
   }
 
-  // Requests a cycle apart, each for a cycle's frames, tell when the next
-  // take may come: a cycle after the last one's take, or the one after.
+  // Requests a cycle apart tell when the next take may come: a cycle
+  // after the last one's take, or the one after; a request of the stream's
+  // own in between does not move the pace.
   void nextTakeFollowsSteadyRequests() {
+    constexpr int64_t kOnACycle = 36 * kCycleFrames;
     TGraphCycle cycle(kCycleFrames, kRate);
-    QVERIFY(!cycle.NextTakeAfter(kStart));
-    const TClock::time_point last = Requests(cycle, 4, kCycle);
-    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100)), last + kCycle - kLag));
-    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle - microseconds(100)), last + kCycle - kLag));
-    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle + microseconds(100)), last + 2 * kCycle - kLag));
+    QVERIFY(!cycle.NextTakeAfter(kStart, kOnACycle));
+    TClock::time_point last = Requests(cycle, 4, kCycle);
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle - microseconds(100), kOnACycle), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle + microseconds(100), kOnACycle), last + 2 * kCycle - kLag));
     // A question put before the last request came may not have seen its take.
-    QVERIFY(Near(cycle.NextTakeAfter(last - microseconds(100)), last - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last - microseconds(100), kOnACycle), last - kLag));
+    cycle.NoteRequest(last + microseconds(9000));  // after a rewrite
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(9100), kOnACycle), last + kCycle - kLag));
+    // A beat missed keeps the pace.
+    last = Requests(cycle, 2, kCycle, last + 2 * kCycle);
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle), last + kCycle - kLag));
+    // A read index off a whole cycle: the graph takes less at a time.
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle + 256));
     // A pace not seen for more than two cycles is not relied on.
-    QVERIFY(!cycle.NextTakeAfter(last + 2 * kCycle + microseconds(100)));
+    QVERIFY(!cycle.NextTakeAfter(last + 2 * kCycle + microseconds(100), kOnACycle));
+    // Nor one of the sink the stream has left.
+    cycle.Forget();
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(200), kOnACycle));
   }
 
-  // Until three requests in a row have come a cycle apart, each for a
-  // cycle's frames, a take may come at any moment: the stream has just
-  // started, was written again, or another stream sets a shorter cycle.
+  // Until three requests in a row have come a cycle apart, a take may come
+  // at any moment: the stream has just started, or the pace was lost.
   void nextTakeIsUnknownOffThePace_data() {
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("apartUs");
-    QTest::addColumn<int>("frames");
-    QTest::newRow("three requests: two intervals") << 3 << 42667 << kCycleFrames;
-    QTest::newRow("a shorter cycle set by another stream") << 8 << 42667 / 8 << kCycleFrames;
-    QTest::newRow("requests late by more than the lag") << 6 << 42667 + 1600 << kCycleFrames;
-    QTest::newRow("asked for less than a cycle") << 6 << 42667 << kCycleFrames - 480;
+    QTest::newRow("three requests: two intervals") << 3 << 42667;
+    QTest::newRow("requests late by more than the lag") << 6 << 42667 + 1600;
+    QTest::newRow("requests three cycles apart") << 6 << 3 * 42667;
   }
   void nextTakeIsUnknownOffThePace() {
     QFETCH(int, requests);
     QFETCH(int, apartUs);
-    QFETCH(int, frames);
     TGraphCycle cycle(kCycleFrames, kRate);
-    const TClock::time_point last = Requests(cycle, requests, microseconds(apartUs), frames);
-    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100)));
-    // Back on the pace, it is known again after three steady intervals.
-    const TClock::time_point again = Requests(cycle, 4, kCycle, kCycleFrames, last + kCycle);
-    QVERIFY(Near(cycle.NextTakeAfter(again + microseconds(100)), again + kCycle - kLag));
+    const TClock::time_point last = Requests(cycle, requests, microseconds(apartUs));
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), 0));
+    // On a pace, it is known after three steady intervals; a pace lost for
+    // longer than two cycles is learnt anew from the next request on.
+    const TClock::time_point again = Requests(cycle, 4, kCycle, last + 3 * kCycle + microseconds(5000));
+    QVERIFY(Near(cycle.NextTakeAfter(again + microseconds(100), 0), again + kCycle - kLag));
   }
 };
 
