@@ -24,6 +24,7 @@ void TGraphCycle::NoteRequest(TClock::time_point at) {
     // No pace yet, or the one known was lost: it is learnt from here.
     fSteadyRequests = 0;
     fLastOnPace = at;
+    fGridIndex.reset();
   }
   // Else a request between two of the pace's: the stream's own, after a
   // rewrite made the server count frames twice. The graph keeps its pace.
@@ -32,12 +33,21 @@ void TGraphCycle::NoteRequest(TClock::time_point at) {
 void TGraphCycle::Forget() {
   fLastOnPace.reset();
   fSteadyRequests = 0;
+  fGridIndex.reset();
 }
 
+bool TGraphCycle::WantsReadIndex() const { return fSteadyRequests >= kSteadyRequests && !fGridIndex; }
+
+void TGraphCycle::NoteReadIndex(int64_t readIndex) { fGridIndex = readIndex; }
+
 std::optional<TGraphCycle::TClock::time_point> TGraphCycle::NextTakeAfter(TClock::time_point asked,
-                                                                          int64_t readIndex) const {
+                                                                          int64_t readIndex) {
   if (!fLastOnPace || fSteadyRequests < kSteadyRequests || asked - *fLastOnPace > 2 * fCycle) return std::nullopt;
-  if (readIndex % fCycleFrames != 0) return std::nullopt;
+  if (!fGridIndex) return std::nullopt;
+  if ((readIndex - *fGridIndex) % fCycleFrames != 0) {
+    fGridIndex.reset();
+    return std::nullopt;
+  }
   // Each take came up to the lag before its request; the first one that
   // may have come after the question is the one to go before.
   auto take = *fLastOnPace;

@@ -21,13 +21,19 @@ class TGraphCycle {
   void NoteRequest(TClock::time_point at);
   // The stream went to another sink, whose graph keeps a pace of its own.
   void Forget();
+  // Whether the server's read index (in frames) is wanted as the grid of
+  // whole cycles the takes keep to: the pace is known and the grid is not.
+  // The answer to a question put as a request comes is one.
+  bool WantsReadIndex() const;
+  void NoteReadIndex(int64_t readIndex);
   // The earliest moment a take may come that a question put to the server
-  // at `asked` did not see, the server having answered with `readIndex` (in
-  // frames). Nothing while the pace is not known (three requests in a row
-  // a cycle apart, the last within two cycles), or when the read index is
-  // not on a whole cycle: another stream has the graph run shorter cycles,
-  // each taking less, and requests still come a cycle's frames apart.
-  std::optional<TClock::time_point> NextTakeAfter(TClock::time_point asked, int64_t readIndex) const;
+  // at `asked` did not see, the server having answered with `readIndex`.
+  // Nothing while the pace is not known (three requests in a row a cycle
+  // apart, the last within two cycles), nor when the read index is off the
+  // grid: another stream has the graph run shorter cycles, each taking
+  // less, while requests still come a cycle's frames apart; the grid is
+  // then learnt anew.
+  std::optional<TClock::time_point> NextTakeAfter(TClock::time_point asked, int64_t readIndex);
 
  private:
   // How far a request may come after its take, and off the cycle's pace.
@@ -41,4 +47,5 @@ class TGraphCycle {
   const TClock::duration fCycle;
   std::optional<TClock::time_point> fLastOnPace;
   int fSteadyRequests = 0;  // how many in a row came on the pace
+  std::optional<int64_t> fGridIndex;  // a read index the takes left
 };

@@ -179,6 +179,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   fRequestFrames = GrantedRequestFrames(fStream, fFormat.channels);
   fFormat.takenAtOnceFrames = query.pipeWire ? GraphCycleFrames(fRequestFrames) : 0;
   fGraphCycle.reset();
+  fAskingGridIndex = false;
   if (query.pipeWire) fGraphCycle.emplace(fFormat.takenAtOnceFrames, fFormat.rate);
   fFormat.latencyFrames = timing.latencyFrames;
   fFormat.rewritableFrames = timing.rewritableFrames;
@@ -450,8 +451,29 @@ void TPulseOutput::OnStreamState(pa_stream*, void* self) {
 
 void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {
   auto* output = static_cast<TPulseOutput*>(self);
-  if (output->fGraphCycle) output->fGraphCycle->NoteRequest(TOutputClient::TClock::now());
+  if (output->fGraphCycle) output->NoteGraphRequest();
   if (output->fRendering) output->Refill();
+}
+
+void TPulseOutput::NoteGraphRequest() {
+  fGraphCycle->NoteRequest(TOutputClient::TClock::now());
+  if (!fGraphCycle->WantsReadIndex() || fAskingGridIndex) return;
+  // Asked as the request comes, just after a take: where the takes leave
+  // the read index.
+  pa_operation* asked = pa_stream_update_timing_info(
+      fStream,
+      [](pa_stream* stream, int success, void* self) {
+        auto* output = static_cast<TPulseOutput*>(self);
+        output->fAskingGridIndex = false;
+        const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!output->fGraphCycle || !timing || timing->read_index_corrupt) return;
+        const int64_t frameBytes = static_cast<int64_t>(sizeof(float)) * output->fFormat.channels;
+        output->fGraphCycle->NoteReadIndex(timing->read_index / frameBytes);
+      },
+      this);
+  if (!asked) return;
+  fAskingGridIndex = true;
+  pa_operation_unref(asked);
 }
 
 void TPulseOutput::OnUnderflow(pa_stream*, void* self) {

@@ -52,6 +52,9 @@ class TPulseOutput : public TAudioOutput {
   // Fills the stream as far as it takes; on libpulse's thread, with the
   // loop's lock held.
   void Refill();
+  // A request of PipeWire's graph: its pace, and where its takes leave the
+  // read index. On libpulse's thread, with the loop's lock held.
+  void NoteGraphRequest();
   void ThrowFailure(const char* what);
 
   // Once rendering has started, a stream or connection that fails or ends
@@ -88,7 +91,9 @@ class TPulseOutput : public TAudioOutput {
   size_t fStagedAt = 0;
   size_t fStagedEnd = 0;
   std::atomic<int64_t> fUnderruns{0};
-  std::optional<TGraphCycle> fGraphCycle;  // PipeWire's: libpulse's thread, or with the loop's lock
+  // PipeWire's graph: libpulse's thread, or with the loop's lock.
+  std::optional<TGraphCycle> fGraphCycle;
+  bool fAskingGridIndex = false;
   double fRenderNsPerFrame = 0;  // libpulse's thread, or with the loop's lock
   std::string fLostCause;  // what the client was told, until the next Open
 };

@@ -76,6 +76,11 @@ class TestPulseTiming : public QObject {
     TGraphCycle cycle(kCycleFrames, kRate);
     QVERIFY(!cycle.NextTakeAfter(kStart, kOnACycle));
     TClock::time_point last = Requests(cycle, 4, kCycle);
+    // Known once the grid of the takes is.
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle));
+    QVERIFY(cycle.WantsReadIndex());
+    cycle.NoteReadIndex(kOnACycle - 5 * kCycleFrames);
+    QVERIFY(!cycle.WantsReadIndex());
     QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle), last + kCycle - kLag));
     QVERIFY(Near(cycle.NextTakeAfter(last + kCycle - microseconds(100), kOnACycle), last + kCycle - kLag));
     QVERIFY(Near(cycle.NextTakeAfter(last + kCycle + microseconds(100), kOnACycle), last + 2 * kCycle - kLag));
@@ -86,13 +91,19 @@ class TestPulseTiming : public QObject {
     // A beat missed keeps the pace.
     last = Requests(cycle, 2, kCycle, last + 2 * kCycle);
     QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle), last + kCycle - kLag));
-    // A read index off a whole cycle: the graph takes less at a time.
+    // A read index off the grid: the graph takes less at a time. The grid
+    // is then learnt anew.
     QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle + 256));
+    QVERIFY(cycle.WantsReadIndex());
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle));
+    cycle.NoteReadIndex(kOnACycle + 256);
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle + 256 + kCycleFrames), last + kCycle - kLag));
     // A pace not seen for more than two cycles is not relied on.
     QVERIFY(!cycle.NextTakeAfter(last + 2 * kCycle + microseconds(100), kOnACycle));
     // Nor one of the sink the stream has left.
     cycle.Forget();
     QVERIFY(!cycle.NextTakeAfter(last + microseconds(200), kOnACycle));
+    QVERIFY(!cycle.WantsReadIndex());
   }
 
   // Until three requests in a row have come a cycle apart, a take may come
@@ -109,10 +120,13 @@ class TestPulseTiming : public QObject {
     QFETCH(int, apartUs);
     TGraphCycle cycle(kCycleFrames, kRate);
     const TClock::time_point last = Requests(cycle, requests, microseconds(apartUs));
+    cycle.NoteReadIndex(0);
     QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), 0));
     // On a pace, it is known after three steady intervals; a pace lost for
     // longer than two cycles is learnt anew from the next request on.
     const TClock::time_point again = Requests(cycle, 4, kCycle, last + 3 * kCycle + microseconds(5000));
+    QVERIFY(cycle.WantsReadIndex());
+    cycle.NoteReadIndex(kCycleFrames);
     QVERIFY(Near(cycle.NextTakeAfter(again + microseconds(100), 0), again + kCycle - kLag));
   }
 };
