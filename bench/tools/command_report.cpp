@@ -26,7 +26,8 @@ struct THeardAfter {
   const char* missing = "";
 };
 
-THeardAfter HeardAfter(const TRecording& recording, const TPositionTone& tone, const TMark& mark) {
+THeardAfter HeardAfter(const std::vector<TRecording>& recordings, const TPositionTone& tone, const TMark& mark) {
+  const TRecording& recording = recordings[static_cast<size_t>(mark.sink)];
   const int64_t from = FrameAt(recording, mark.atMs - kLookBeforeMs);
   const int64_t to = FrameAt(recording, mark.atMs + kLookAfterMs);
   const int64_t before = FrameAt(recording, mark.atMs - 2 * kLookBeforeMs);
@@ -63,16 +64,18 @@ struct TFigures {
   QStringList shown;
 };
 
-TFigures FiguresOf(TKindIndex kind, const std::vector<TMark>& marks, const TRecording& recording,
-                   const TPositionTone& tone) {
+TFigures FiguresOf(TKindIndex kind, bool moved, const std::vector<TMark>& marks,
+                   const std::vector<TRecording>& recordings, const TPositionTone& tone) {
   TFigures figures;
   for (const TMark& mark : marks) {
-    if (mark.kind != kind || mark.round == 0) continue;
+    if (mark.kind != kind || mark.moved != moved || mark.round == 0) continue;
     figures.took.push_back(mark.tookMs);
-    const THeardAfter after = HeardAfter(recording, tone, mark);
-    if (!mark.valid) {
-      figures.shown << "(output still open)";
-    } else if (after.ms) {
+    if (mark.unfit) {
+      figures.shown << QString("(%1)").arg(mark.unfit);
+      continue;
+    }
+    const THeardAfter after = HeardAfter(recordings, tone, mark);
+    if (after.ms) {
       figures.heard.push_back(*after.ms);
       figures.shown << QString::number(*after.ms, 'f', 1);
     } else {
@@ -83,9 +86,9 @@ TFigures FiguresOf(TKindIndex kind, const std::vector<TMark>& marks, const TReco
 }
 }  // namespace
 
-void PrintFigures(TKindIndex kind, const std::vector<TMark>& marks, const TRecording& recording,
-                  const TPositionTone& tone) {
-  const TFigures figures = FiguresOf(kind, marks, recording, tone);
+void PrintFigures(TKindIndex kind, const std::vector<TMark>& marks, const std::vector<TRecording>& recordings,
+                  const TPositionTone& tone, bool moved) {
+  const TFigures figures = FiguresOf(kind, moved, marks, recordings, tone);
   if (figures.took.empty()) return;
   std::printf("%s\n  ms: %s\n", kKinds[kind].label, qPrintable(figures.shown.join(' ')));
   if (figures.heard.empty()) return;
@@ -95,11 +98,12 @@ void PrintFigures(TKindIndex kind, const std::vector<TMark>& marks, const TRecor
               *std::max_element(figures.took.begin(), figures.took.end()));
 }
 
-void PrintPeerCheck(const std::vector<TMark>& marks, const TRecording& recording, const TPositionTone& tone) {
+void PrintPeerCheck(const std::vector<TMark>& marks, const std::vector<TRecording>& recordings,
+                    const TPositionTone& tone) {
   QStringList medians;
   const std::pair<TKindIndex, const char*> peers[] = {{kPaplayKill, "paplay killed"}, {kMpvPause, "mpv paused"}};
   for (const auto& [kind, name] : peers) {
-    const TFigures figures = FiguresOf(kind, marks, recording, tone);
+    const TFigures figures = FiguresOf(kind, false, marks, recordings, tone);
     if (!figures.heard.empty()) medians << QString("%1 %2 ms").arg(name).arg(Median(figures.heard), 0, 'f', 1);
   }
   if (medians.isEmpty()) return;
@@ -110,10 +114,11 @@ void PrintPeerCheck(const std::vector<TMark>& marks, const TRecording& recording
 }
 
 void PrintPlacement(const TRecording& recording, const TMonitorRecorder::TLatencies& latencies, double fragmentMs,
-                    double fromMs) {
-  std::printf("placement: %lld reads placed, %lld not; fragment granted %.2f ms; the latency read with them %.2f to"
+                    double fromMs, const std::string& of) {
+  std::printf("placement%s: %lld reads placed, %lld not; fragment granted %.2f ms; the latency read with them %.2f to"
               " %.2f ms, mean %.2f\n",
-              static_cast<long long>(latencies.timed), static_cast<long long>(latencies.unplaced), fragmentMs,
+              of.empty() ? "" : (" of " + of).c_str(), static_cast<long long>(latencies.timed),
+              static_cast<long long>(latencies.unplaced), fragmentMs,
               latencies.leastMs, latencies.mostMs,
               latencies.sumMs / std::max<double>(1, static_cast<double>(latencies.timed)));
   std::vector<TPlacedChunk> chunks;
@@ -142,26 +147,100 @@ void PrintPlacement(const TRecording& recording, const TMonitorRecorder::TLatenc
               variance > 0 ? -1e6 * covariance / variance : 0.0, (chunks.back().playedMs - chunks.front().playedMs) / 1000);
 }
 
-void KeepRecording(const QString& folder, const TRecording& recording, const std::vector<TMark>& marks) {
+void PrintMoveComparison(const std::vector<TMark>& marks, const std::vector<TRecording>& recordings,
+                         const TPositionTone& tone, const QStringList& sinks) {
+  std::printf("\nbefore and after our stream was moved from %s to %s, ms from the command to its sound heard, median"
+              " / worst (heard of counted):\n",
+              qPrintable(sinks[0]), qPrintable(sinks[1]));
+  const auto shown = [](const TFigures& figures) {
+    if (figures.heard.empty()) return QString("none heard of %1").arg(figures.took.size());
+    return QString("%1 / %2 (%3/%4)")
+        .arg(Median(figures.heard), 0, 'f', 1)
+        .arg(*std::max_element(figures.heard.begin(), figures.heard.end()), 0, 'f', 1)
+        .arg(figures.heard.size())
+        .arg(figures.took.size());
+  };
+  for (int kind = 0; kind < kMovedKindCount; ++kind) {
+    const TFigures before = FiguresOf(static_cast<TKindIndex>(kind), false, marks, recordings, tone);
+    const TFigures after = FiguresOf(static_cast<TKindIndex>(kind), true, marks, recordings, tone);
+    QString change;
+    if (!before.heard.empty() && !after.heard.empty())
+      change = QString::asprintf("median %+.1f", Median(after.heard) - Median(before.heard));
+    std::printf("  %-10s  before %-24s  after %-24s  %s\n", kKinds[kind].name, qPrintable(shown(before)),
+                qPrintable(shown(after)), qPrintable(change));
+  }
+  const TFigures cold = FiguresOf(kColdPlay, false, marks, recordings, tone);
+  std::printf("  %-10s  before %-24s  (opens a stream of its own, where the server puts it: not given after a move)\n",
+              kKinds[kColdPlay].name, qPrintable(shown(cold)));
+}
+
+void PrintMoves(const std::vector<TMove>& moves, const std::vector<TMark>& marks, const QStringList& sinks) {
+  for (const bool back : {false, true}) {
+    int done = 0, given = 0, more = 0;
+    std::vector<double> took;
+    QStringList failed;
+    for (const TMove& move : moves) {
+      if (move.back != back) continue;
+      ++given;
+      if (move.asks > 1) ++more;
+      if (move.done) ++done, took.push_back(move.tookMs);
+      if (!move.done || move.asks == 0)
+        failed << QString("round %1: %2").arg(move.round).arg(move.done ? "there before" : "not moved");
+    }
+    if (given == 0) continue;
+    std::printf("moves %s %s (pactl move-sink-input, then looked for there every 50 ms): %d of %d carried out, %d"
+                " asked more than once",
+                back ? "back to" : "to", qPrintable(sinks[back ? 0 : 1]), done, given, more);
+    if (!took.empty())
+      std::printf("; found there after median %.0f ms, at most %.0f", Median(took), *std::max_element(took.begin(), took.end()));
+    std::printf("%s%s\n", failed.isEmpty() ? "" : "; ", qPrintable(failed.join(", ")));
+  }
+  QStringList elsewhere;
+  int colds = 0;
+  for (const TMark& mark : marks) {
+    if (mark.kind != kColdPlay) continue;
+    ++colds;
+    if (mark.sink != 0)
+      elsewhere << QString("round %1 on %2").arg(mark.round).arg(mark.sink < 0 ? "neither sink" : sinks[mark.sink]);
+  }
+  std::printf("cold plays: %d of %d opened on %s%s%s\n", colds - static_cast<int>(elsewhere.size()), colds,
+              qPrintable(sinks[0]), elsewhere.isEmpty() ? "" : "; ", qPrintable(elsewhere.join(", ")));
+}
+
+namespace {
+void WriteRecording(const QString& folder, const QString& suffix, const TRecording& recording) {
   SF_INFO info{};
   info.samplerate = recording.rate;
   info.channels = recording.channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  const QString path = folder + "/recording.wav";
+  const QString path = folder + "/recording" + suffix + ".wav";
   SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
   if (!file) throw std::runtime_error("command_player: cannot write " + path.toStdString() + ": " + sf_strerror(nullptr));
   const sf_count_t written = sf_writef_float(file, recording.samples.data(), recording.Frames());
   sf_close(file);
   if (written != recording.Frames()) throw std::runtime_error("command_player: cannot write all of " + path.toStdString());
-  QFile placed(folder + "/placement.txt"), given(folder + "/commands.txt");
-  if (!placed.open(QIODevice::WriteOnly | QIODevice::Text) || !given.open(QIODevice::WriteOnly | QIODevice::Text))
+  QFile placed(folder + "/placement" + suffix + ".txt");
+  if (!placed.open(QIODevice::WriteOnly | QIODevice::Text))
     throw std::runtime_error("command_player: cannot write into " + folder.toStdString());
-  QTextStream chunks(&placed), commands(&given);
+  QTextStream chunks(&placed);
   chunks << "# first frame, played at (steady ms)\n";
   for (const TPlacedChunk& chunk : recording.chunks)
     chunks << chunk.firstFrame << " " << QString::number(chunk.playedMs, 'f', 3) << "\n";
-  commands << "# round, command (in the order printed), given at (steady ms), the call's ms, place in the song (frames)\n";
+}
+}  // namespace
+
+void KeepRecording(const QString& folder, const std::vector<TRecording>& recordings, const QStringList& sinks,
+                   const std::vector<TMark>& marks) {
+  for (size_t i = 0; i < recordings.size(); ++i)
+    WriteRecording(folder, i == 0 ? QString() : "_" + sinks[static_cast<qsizetype>(i)], recordings[i]);
+  QFile given(folder + "/commands.txt");
+  if (!given.open(QIODevice::WriteOnly | QIODevice::Text))
+    throw std::runtime_error("command_player: cannot write into " + folder.toStdString());
+  QTextStream commands(&given);
+  commands << "# round, command (in the order printed), given at (steady ms), the call's ms, place in the song (frames),"
+              " sink (0 the default), 1 when given after a move\n";
   for (const TMark& mark : marks)
     commands << mark.round << " " << mark.kind << " " << QString::number(mark.atMs, 'f', 3) << " "
-             << QString::number(mark.tookMs, 'f', 3) << " " << mark.songFrame << "\n";
+             << QString::number(mark.tookMs, 'f', 3) << " " << mark.songFrame << " " << mark.sink << " "
+             << (mark.moved ? 1 : 0) << "\n";
 }

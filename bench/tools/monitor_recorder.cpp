@@ -40,7 +40,7 @@ void TMonitorRecorder::Fail(const std::string& what) {
   throw std::runtime_error(message);
 }
 
-TMonitorRecorder::TMonitorRecorder(int fragmentMs, int mostSeconds) {
+TMonitorRecorder::TMonitorRecorder(int fragmentMs, int mostSeconds, const std::string& sink) {
   fLoop = pa_threaded_mainloop_new();
   if (!fLoop || pa_threaded_mainloop_start(fLoop) < 0) {
     Close();
@@ -70,6 +70,7 @@ TMonitorRecorder::TMonitorRecorder(int fragmentMs, int mostSeconds) {
         a.Give();
       },
       &answer));
+  if (!sink.empty()) fServer.sink = sink;
   if (fServer.sink.empty()) Fail("the server names no default sink");
   answer.Await(pa_context_get_sink_info_by_name(
       fContext, fServer.sink.c_str(),
@@ -83,7 +84,7 @@ TMonitorRecorder::TMonitorRecorder(int fragmentMs, int mostSeconds) {
         if (eol != 0) a.Give();
       },
       &answer));
-  if (fServer.monitor.empty() || fServer.rate <= 0) Fail("the default sink " + fServer.sink + " has no monitor");
+  if (fServer.monitor.empty() || fServer.rate <= 0) Fail("the sink " + fServer.sink + " is not there or has no monitor");
 
   const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fServer.rate),
                               static_cast<uint8_t>(fServer.channels)};

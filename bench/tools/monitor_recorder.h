@@ -1,5 +1,6 @@
 #pragma once
-// Records the monitor of the sound server's default sink in this process,
+// Records the monitor of a sink of the sound server (the default one unless
+// named) in this process,
 // with each chunk read placed on the steady clock: for each read, how long
 // ago the server says the chunk's first frame was played (a monitor's
 // latency counts from the sink's output, not from when it was rendered),
@@ -31,7 +32,7 @@ struct TRecording {
 struct TServerDescription {
   std::string name;     // "pulseaudio", "PulseAudio (on PipeWire 0.3.65)"
   std::string version;
-  std::string sink;     // the default sink
+  std::string sink;     // the sink recorded: the default one unless named
   std::string monitor;  // its monitor source
   int rate = 0;
   int channels = 0;
@@ -39,11 +40,12 @@ struct TServerDescription {
 
 class TMonitorRecorder {
  public:
-  // Connects and starts recording the default sink's monitor at the sink's
-  // own rate, as 32-bit floats, with reads of `fragmentMs`; room for
-  // `mostSeconds` of it. Throws std::runtime_error, with the server's words,
-  // when no server answers or it refuses the stream.
-  TMonitorRecorder(int fragmentMs, int mostSeconds);
+  // Connects and starts recording the monitor of `sink` (the default sink
+  // when empty) at the sink's own rate, as 32-bit floats, with reads of
+  // `fragmentMs`; room for `mostSeconds` of it. Throws std::runtime_error,
+  // with the server's words, when no server answers, it has no such sink or
+  // it refuses the stream.
+  TMonitorRecorder(int fragmentMs, int mostSeconds, const std::string& sink = {});
   ~TMonitorRecorder();
   TMonitorRecorder(const TMonitorRecorder&) = delete;
   TMonitorRecorder& operator=(const TMonitorRecorder&) = delete;
