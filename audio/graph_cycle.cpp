@@ -22,9 +22,10 @@ void TGraphCycle::NoteRequest(TClock::time_point at) {
     fLastOnPace = at;
   } else if (!fLastOnPace || at - *fLastOnPace > 2 * fCycle + kRequestLag) {
     // No pace yet, or the one known was lost: it is learnt from here.
-    fSteadyRequests = 0;
+    const std::optional<TClock::time_point> lessSeen = fLessSeen;
+    Forget();
+    fLessSeen = lessSeen;
     fLastOnPace = at;
-    fGridIndex.reset();
   }
   // Else a request between two of the pace's: the stream's own, after a
   // rewrite made the server count frames twice. The graph keeps its pace.
@@ -33,19 +34,41 @@ void TGraphCycle::NoteRequest(TClock::time_point at) {
 void TGraphCycle::Forget() {
   fLastOnPace.reset();
   fSteadyRequests = 0;
-  fGridIndex.reset();
+  fSampled.reset();
+  fGrid.reset();
+  fWholeCyclesSeen.reset();
+  fLessSeen.reset();
 }
 
-bool TGraphCycle::WantsReadIndex() const { return fSteadyRequests >= kSteadyRequests && !fGridIndex; }
+bool TGraphCycle::WantsGridSample(TClock::time_point now) const {
+  if (!PaceKnown()) return false;
+  if (fLessSeen && now - *fLessSeen < kRecheckAfter) return false;
+  return !fWholeCyclesSeen || now - *fWholeCyclesSeen > kRecheckAfter;
+}
 
-void TGraphCycle::NoteReadIndex(int64_t readIndex) { fGridIndex = readIndex; }
+void TGraphCycle::NoteGridSample(int64_t readIndex) { fSampled = readIndex; }
+
+void TGraphCycle::NoteLaterSample(int64_t readIndex, TClock::time_point at) {
+  if (!fSampled) return;
+  if (readIndex == *fSampled) {
+    fGrid = readIndex;
+    fWholeCyclesSeen = at;
+  } else {
+    fGrid.reset();
+    fWholeCyclesSeen.reset();
+    fLessSeen = at;
+  }
+  fSampled.reset();
+}
 
 std::optional<TGraphCycle::TClock::time_point> TGraphCycle::NextTakeAfter(TClock::time_point asked,
                                                                           int64_t readIndex) {
-  if (!fLastOnPace || fSteadyRequests < kSteadyRequests || asked - *fLastOnPace > 2 * fCycle) return std::nullopt;
-  if (!fGridIndex) return std::nullopt;
-  if ((readIndex - *fGridIndex) % fCycleFrames != 0) {
-    fGridIndex.reset();
+  if (!PaceKnown() || asked - *fLastOnPace > 2 * fCycle) return std::nullopt;
+  if (!fGrid || !fWholeCyclesSeen || asked - *fWholeCyclesSeen > kWholeCyclesFor) return std::nullopt;
+  if ((readIndex - *fGrid) % fCycleFrames != 0) {
+    // Takes of less since: the cycles are seen anew from the next request.
+    fGrid.reset();
+    fWholeCyclesSeen.reset();
     return std::nullopt;
   }
   // Each take came up to the lag before its request; the first one that

@@ -4,6 +4,13 @@
 // each; it then asks the stream for what it took. From the moments of those
 // requests this tells when the next take may come, so that a command that
 // reaches the server before it can change the frames that take holds.
+//
+// Requests alone do not show the cycle: while another stream asks for a
+// short latency the graph runs shorter cycles, each taking less, and the
+// requests still come a cycle's frames apart. So the read index is asked
+// as a request comes, just after a take, and again three quarters of a
+// cycle later: unchanged, the graph takes whole cycles, and every answer
+// after that is checked against the grid they leave the read index on.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,35 +24,47 @@ class TGraphCycle {
   using TClock = std::chrono::steady_clock;
 
   TGraphCycle(int cycleFrames, int rate);
+  TClock::duration Cycle() const { return fCycle; }
   // A request came at `at`.
   void NoteRequest(TClock::time_point at);
   // The stream went to another sink, whose graph keeps a pace of its own.
   void Forget();
-  // Whether the server's read index (in frames) is wanted as the grid of
-  // whole cycles the takes keep to: the pace is known and the grid is not.
-  // The answer to a question put as a request comes is one.
-  bool WantsReadIndex() const;
-  void NoteReadIndex(int64_t readIndex);
+
+  // Whether the read index is to be asked now, a request having just come:
+  // the pace is known, and whole cycles were not seen lately.
+  bool WantsGridSample(TClock::time_point now) const;
+  // The read index (in frames) as a request came, and three quarters of a
+  // cycle later (SampleDelay after the request).
+  void NoteGridSample(int64_t readIndex);
+  void NoteLaterSample(int64_t readIndex, TClock::time_point at);
+  TClock::duration SampleDelay() const { return fCycle * 3 / 4; }
+
   // The earliest moment a take may come that a question put to the server
   // at `asked` did not see, the server having answered with `readIndex`.
   // Nothing while the pace is not known (three requests in a row a cycle
-  // apart, the last within two cycles), nor when the read index is off the
-  // grid: another stream has the graph run shorter cycles, each taking
-  // less, while requests still come a cycle's frames apart; the grid is
-  // then learnt anew.
+  // apart, the last within two cycles), nor whole cycles lately seen, nor
+  // when the read index is off their grid (which is then learnt anew).
   std::optional<TClock::time_point> NextTakeAfter(TClock::time_point asked, int64_t readIndex);
 
  private:
   // How far a request may come after its take, and off the cycle's pace.
   static constexpr auto kRequestLag = std::chrono::microseconds(1500);
   static constexpr int kSteadyRequests = 3;
+  // How long whole cycles seen are relied on, and how long after takes of
+  // less the read index is next asked.
+  static constexpr auto kWholeCyclesFor = std::chrono::seconds(2);
+  static constexpr auto kRecheckAfter = std::chrono::seconds(1);
 
   // Whether `since` is one or two cycles, give or take the lag.
   bool OnPace(TClock::duration since) const;
+  bool PaceKnown() const { return fLastOnPace && fSteadyRequests >= kSteadyRequests; }
 
   const int fCycleFrames;
   const TClock::duration fCycle;
   std::optional<TClock::time_point> fLastOnPace;
-  int fSteadyRequests = 0;  // how many in a row came on the pace
-  std::optional<int64_t> fGridIndex;  // a read index the takes left
+  int fSteadyRequests = 0;             // how many in a row came on the pace
+  std::optional<int64_t> fSampled;     // the read index as the last sampled request came
+  std::optional<int64_t> fGrid;        // a read index the takes of whole cycles left
+  std::optional<TClock::time_point> fWholeCyclesSeen;
+  std::optional<TClock::time_point> fLessSeen;  // takes of less than a cycle
 };

@@ -179,7 +179,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   fRequestFrames = GrantedRequestFrames(fStream, fFormat.channels);
   fFormat.takenAtOnceFrames = query.pipeWire ? GraphCycleFrames(fRequestFrames) : 0;
   fGraphCycle.reset();
-  fAskingGridIndex = false;
+  fSamplingGrid = false;
   if (query.pipeWire) fGraphCycle.emplace(fFormat.takenAtOnceFrames, fFormat.rate);
   fFormat.latencyFrames = timing.latencyFrames;
   fFormat.rewritableFrames = timing.rewritableFrames;
@@ -456,24 +456,56 @@ void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {
 }
 
 void TPulseOutput::NoteGraphRequest() {
-  fGraphCycle->NoteRequest(TOutputClient::TClock::now());
-  if (!fGraphCycle->WantsReadIndex() || fAskingGridIndex) return;
-  // Asked as the request comes, just after a take: where the takes leave
-  // the read index.
+  const auto now = TOutputClient::TClock::now();
+  fGraphCycle->NoteRequest(now);
+  if (fSamplingGrid || !fGraphCycle->WantsGridSample(now)) return;
+  fSamplingGrid = true;
+  fGridRequestAt = now;
+  AskGridSample(true);
+}
+
+void TPulseOutput::AskGridSample(bool atTheRequest) {
+  fGridSampleAtTheRequest = atTheRequest;
   pa_operation* asked = pa_stream_update_timing_info(
       fStream,
       [](pa_stream* stream, int success, void* self) {
-        auto* output = static_cast<TPulseOutput*>(self);
-        output->fAskingGridIndex = false;
-        const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-        if (!output->fGraphCycle || !timing || timing->read_index_corrupt) return;
-        const int64_t frameBytes = static_cast<int64_t>(sizeof(float)) * output->fFormat.channels;
-        output->fGraphCycle->NoteReadIndex(timing->read_index / frameBytes);
+        auto& output = *static_cast<TPulseOutput*>(self);
+        const pa_timing_info* timing = success && output.fStream ? pa_stream_get_timing_info(stream) : nullptr;
+        if (output.fGraphCycle && timing && !timing->read_index_corrupt)
+          output.OnGridSample(timing->read_index / (static_cast<int64_t>(sizeof(float)) * output.fFormat.channels));
+        else
+          output.fSamplingGrid = false;
       },
       this);
-  if (!asked) return;
-  fAskingGridIndex = true;
-  pa_operation_unref(asked);
+  if (asked)
+    pa_operation_unref(asked);
+  else
+    fSamplingGrid = false;
+}
+
+void TPulseOutput::OnGridSample(int64_t readIndex) {
+  if (!fGridSampleAtTheRequest) {
+    fGraphCycle->NoteLaterSample(readIndex, TOutputClient::TClock::now());
+    fSamplingGrid = false;
+    return;
+  }
+  fGraphCycle->NoteGridSample(readIndex);
+  // Asked again three quarters of a cycle after the request: a graph of
+  // shorter cycles has taken some by then.
+  const auto wait = fGridRequestAt + fGraphCycle->SampleDelay() - TOutputClient::TClock::now();
+  const auto waitUs = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
+  pa_time_event* later = pa_context_rttime_new(
+      fContext, pa_rtclock_now() + static_cast<pa_usec_t>(waitUs),
+      [](pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
+        api->time_free(event);
+        auto& output = *static_cast<TPulseOutput*>(self);
+        if (output.fStream && output.fRendering)
+          output.AskGridSample(false);
+        else
+          output.fSamplingGrid = false;
+      },
+      this);
+  if (!later) fSamplingGrid = false;
 }
 
 void TPulseOutput::OnUnderflow(pa_stream*, void* self) {

@@ -11,6 +11,7 @@
 #include "audio/pulse_timing.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,10 @@ class TPulseOutput : public TAudioOutput {
   // A request of PipeWire's graph: its pace, and where its takes leave the
   // read index. On libpulse's thread, with the loop's lock held.
   void NoteGraphRequest();
+  // Asks the server where its read index stands, as a request comes or
+  // later, for OnGridSample. With the loop's lock held.
+  void AskGridSample(bool atTheRequest);
+  void OnGridSample(int64_t readIndex);
   void ThrowFailure(const char* what);
 
   // Once rendering has started, a stream or connection that fails or ends
@@ -93,7 +98,9 @@ class TPulseOutput : public TAudioOutput {
   std::atomic<int64_t> fUnderruns{0};
   // PipeWire's graph: libpulse's thread, or with the loop's lock.
   std::optional<TGraphCycle> fGraphCycle;
-  bool fAskingGridIndex = false;
+  bool fSamplingGrid = false;  // its read index asked, now or later
+  bool fGridSampleAtTheRequest = false;
+  std::chrono::steady_clock::time_point fGridRequestAt;
   double fRenderNsPerFrame = 0;  // libpulse's thread, or with the loop's lock
   std::string fLostCause;  // what the client was told, until the next Open
 };

@@ -23,6 +23,13 @@ TClock::time_point Requests(TGraphCycle& cycle, int count, TClock::duration apar
   return from + (count - 1) * apart;
 }
 
+// The read index unchanged from a request's take to three quarters of a
+// cycle later: the graph takes whole cycles.
+void SeeWholeCycles(TGraphCycle& cycle, TClock::time_point request, int64_t readIndex) {
+  cycle.NoteGridSample(readIndex);
+  cycle.NoteLaterSample(readIndex, request + cycle.SampleDelay());
+}
+
 // Within a microsecond: the cycle's length is rounded to the nanosecond.
 bool Near(std::optional<TClock::time_point> moment, TClock::time_point expected) {
   return moment && std::chrono::abs(*moment - expected) < microseconds(1);
@@ -68,42 +75,63 @@ class TestPulseTiming : public QObject {
     QCOMPARE(GraphCycleFrames(1), 1);
   }
 
-  // Requests a cycle apart tell when the next take may come: a cycle
-  // after the last one's take, or the one after; a request of the stream's
-  // own in between does not move the pace.
+  // Requests a cycle apart, with whole cycles seen taken, tell when the
+  // next take may come: a cycle after the last one's take, or the one
+  // after; a request of the stream's own in between does not move the pace.
   void nextTakeFollowsSteadyRequests() {
-    constexpr int64_t kOnACycle = 36 * kCycleFrames;
+    constexpr int64_t kIndex = 36 * kCycleFrames + 512;  // a stream that joined mid-cycle
     TGraphCycle cycle(kCycleFrames, kRate);
-    QVERIFY(!cycle.NextTakeAfter(kStart, kOnACycle));
+    QVERIFY(!cycle.NextTakeAfter(kStart, kIndex));
     TClock::time_point last = Requests(cycle, 4, kCycle);
-    // Known once the grid of the takes is.
-    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle));
-    QVERIFY(cycle.WantsReadIndex());
-    cycle.NoteReadIndex(kOnACycle - 5 * kCycleFrames);
-    QVERIFY(!cycle.WantsReadIndex());
-    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle), last + kCycle - kLag));
-    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle - microseconds(100), kOnACycle), last + kCycle - kLag));
-    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle + microseconds(100), kOnACycle), last + 2 * kCycle - kLag));
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kIndex));
+    QVERIFY(cycle.WantsGridSample(last));
+    SeeWholeCycles(cycle, last, kIndex);
+    QVERIFY(!cycle.WantsGridSample(last + kCycle));
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kIndex), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle - microseconds(100), kIndex), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + kCycle + microseconds(100), kIndex + kCycleFrames),
+                 last + 2 * kCycle - kLag));
     // A question put before the last request came may not have seen its take.
-    QVERIFY(Near(cycle.NextTakeAfter(last - microseconds(100), kOnACycle), last - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last - microseconds(100), kIndex), last - kLag));
     cycle.NoteRequest(last + microseconds(9000));  // after a rewrite
-    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(9100), kOnACycle), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(9100), kIndex), last + kCycle - kLag));
     // A beat missed keeps the pace.
     last = Requests(cycle, 2, kCycle, last + 2 * kCycle);
-    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle), last + kCycle - kLag));
-    // A read index off the grid: the graph takes less at a time. The grid
-    // is then learnt anew.
-    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle + 256));
-    QVERIFY(cycle.WantsReadIndex());
-    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kOnACycle));
-    cycle.NoteReadIndex(kOnACycle + 256);
-    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kOnACycle + 256 + kCycleFrames), last + kCycle - kLag));
+    QVERIFY(Near(cycle.NextTakeAfter(last + microseconds(100), kIndex + 3 * kCycleFrames), last + kCycle - kLag));
+    // Whole cycles are seen again every second, and relied on for two.
+    QVERIFY(cycle.WantsGridSample(last + std::chrono::milliseconds(1100)));
+    last = Requests(cycle, 50, kCycle, last + kCycle);
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kIndex));
     // A pace not seen for more than two cycles is not relied on.
-    QVERIFY(!cycle.NextTakeAfter(last + 2 * kCycle + microseconds(100), kOnACycle));
+    SeeWholeCycles(cycle, last, kIndex);
+    QVERIFY(!cycle.NextTakeAfter(last + 2 * kCycle + microseconds(100), kIndex));
     // Nor one of the sink the stream has left.
     cycle.Forget();
-    QVERIFY(!cycle.NextTakeAfter(last + microseconds(200), kOnACycle));
-    QVERIFY(!cycle.WantsReadIndex());
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(200), kIndex));
+    QVERIFY(!cycle.WantsGridSample(last + microseconds(200)));
+  }
+
+  // While another stream has the graph run shorter cycles, requests still
+  // come a cycle's frames and a cycle apart, and the read index moves
+  // within a cycle: no take is told. A read index off the grid of whole
+  // cycles says the same of a graph that took whole cycles before.
+  void takesOfLessThanACycleAreNotTold() {
+    constexpr int64_t kIndex = 40 * kCycleFrames;
+    TGraphCycle cycle(kCycleFrames, kRate);
+    TClock::time_point last = Requests(cycle, 4, kCycle);
+    cycle.NoteGridSample(kIndex);
+    cycle.NoteLaterSample(kIndex + 256 * 6, last + cycle.SampleDelay());
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kIndex));
+    // Seen again a second later.
+    QVERIFY(!cycle.WantsGridSample(last + std::chrono::milliseconds(900)));
+    last = Requests(cycle, 26, kCycle, last + kCycle);
+    QVERIFY(cycle.WantsGridSample(last));
+    SeeWholeCycles(cycle, last, kIndex);
+    QVERIFY(cycle.NextTakeAfter(last + microseconds(100), kIndex + 25 * kCycleFrames));
+    // Off the grid: refused, and refused after it until whole cycles are seen again.
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kIndex + 256));
+    QVERIFY(!cycle.NextTakeAfter(last + microseconds(200), kIndex));
+    QVERIFY(cycle.WantsGridSample(last + kCycle));
   }
 
   // Until three requests in a row have come a cycle apart, a take may come
@@ -120,13 +148,14 @@ class TestPulseTiming : public QObject {
     QFETCH(int, apartUs);
     TGraphCycle cycle(kCycleFrames, kRate);
     const TClock::time_point last = Requests(cycle, requests, microseconds(apartUs));
-    cycle.NoteReadIndex(0);
+    QVERIFY(!cycle.WantsGridSample(last));
+    SeeWholeCycles(cycle, last, 0);
     QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), 0));
     // On a pace, it is known after three steady intervals; a pace lost for
     // longer than two cycles is learnt anew from the next request on.
     const TClock::time_point again = Requests(cycle, 4, kCycle, last + 3 * kCycle + microseconds(5000));
-    QVERIFY(cycle.WantsReadIndex());
-    cycle.NoteReadIndex(kCycleFrames);
+    QVERIFY(cycle.WantsGridSample(again));
+    SeeWholeCycles(cycle, again, 0);
     QVERIFY(Near(cycle.NextTakeAfter(again + microseconds(100), 0), again + kCycle - kLag));
   }
 };
