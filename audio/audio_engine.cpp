@@ -226,9 +226,10 @@ std::optional<TAudioOutput::TUntaken> TAudioEngine::UntakenFrame() {
   return fOutput->FirstUntakenFrame();
 }
 
-int64_t TAudioEngine::ImmediateFrame() {
+int64_t TAudioEngine::ImmediateFrame() { return ImmediateFrameOf(UntakenFrame()); }
+
+int64_t TAudioEngine::ImmediateFrameOf(const std::optional<TAudioOutput::TUntaken>& untaken) {
   const int64_t scheduled = CommandFrame();
-  const std::optional<TAudioOutput::TUntaken> untaken = UntakenFrame();
   if (!untaken) return scheduled;
   // A rewrite reaches the device some time after it told where it stands,
   // and the device may meanwhile take what it takes at once. On a busy
@@ -240,7 +241,8 @@ int64_t TAudioEngine::ImmediateFrame() {
   // What the device takes at once is out of reach unless the rewrite gets
   // there before its next take.
   const bool beforeTheTake = untaken->nextTakeAt && *untaken->nextTakeAt > TClock::now() + travel;
-  const int64_t changeable = untaken->frame + (beforeTheTake ? 0 : fFormat.takenAtOnceFrames) + travelFrames;
+  const int64_t atOnce = beforeTheTake ? 0 : untaken->takenAtOnceFrames.value_or(fFormat.takenAtOnceFrames);
+  const int64_t changeable = untaken->frame + atOnce + travelFrames;
   const int64_t rendered = fRenderedFrames.load(std::memory_order_acquire);
   // Where the device tells where it stands, a fresh stream needs no lead-in:
   // what it has not taken it plays, from its first frame.
@@ -256,10 +258,11 @@ int64_t TAudioEngine::PlayAllowanceFrames() const {
   return fFormat.rewritableFrames > 0 && fTimeline ? int64_t{fFormat.rate} * kPlayAllowanceMs / 1000 : 0;
 }
 
-bool TAudioEngine::IsUnheard(int64_t frame) {
-  if (frame >= UntouchedFrame()) return true;
+int64_t TAudioEngine::HaltFrame(int64_t start) {
+  if (start >= UntouchedFrame()) return start;
   const std::optional<TAudioOutput::TUntaken> untaken = UntakenFrame();
-  return untaken && frame >= untaken->frame;
+  if (untaken && start >= untaken->frame) return start;
+  return ImmediateFrameOf(untaken);
 }
 
 int64_t TAudioEngine::HeardFrame() const {

@@ -90,9 +90,10 @@ class TAudioEngine : private TOutputClient {
   // as early as that allows, else CommandFrame(). Never behind one given
   // before. It asks the output, which may take a round trip to its server.
   int64_t ImmediateFrame();
-  // Whether no part of a voice starting at `frame` can have been heard yet,
-  // so that a stop at its start silences all of it. Asks the output too.
-  bool IsUnheard(int64_t frame);
+  // Where to stop a voice that starts at `start`, now: at its start when no
+  // part of it can have been heard yet, so that all of it is silenced, else
+  // at ImmediateFrame(). Asks the output once at most.
+  int64_t HaltFrame(int64_t start);
   // The first frame that no callback has rendered or may be rendering now,
   // or that the output can still replace: a voice that starts there or
   // later has not been heard in any part.
@@ -180,6 +181,8 @@ class TAudioEngine : private TOutputClient {
   int64_t PlayAllowanceFrames() const;
   // The first frame the device has not taken, where the output can tell.
   std::optional<TAudioOutput::TUntaken> UntakenFrame();
+  // ImmediateFrame() from the output's answer.
+  int64_t ImmediateFrameOf(const std::optional<TAudioOutput::TUntaken>& untaken);
   int64_t EarliestChangeable(int64_t rendered) const;
   bool IsDue(const TVoice& voice, int64_t commandFrame) const;
   int64_t ReportLeadFrames() const;

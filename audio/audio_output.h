@@ -104,6 +104,8 @@ class TAudioOutput {
     // For a device that takes takenAtOnceFrames at once: the earliest it
     // may next do so, when the output can tell; else it may at any moment.
     std::optional<std::chrono::steady_clock::time_point> nextTakeAt;
+    // Where the device is known to take fewer at once for now, how many.
+    std::optional<int> takenAtOnceFrames;
   };
   virtual std::optional<TUntaken> FirstUntakenFrame() { return std::nullopt; }
 };

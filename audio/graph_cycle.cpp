@@ -53,12 +53,21 @@ void TGraphCycle::NoteLaterSample(int64_t readIndex, TClock::time_point at) {
   if (readIndex == *fSampled) {
     fGrid = readIndex;
     fWholeCyclesSeen = at;
+    fLessSeen.reset();
   } else {
     fGrid.reset();
     fWholeCyclesSeen.reset();
     fLessSeen = at;
+    const int64_t moved = readIndex - *fSampled;
+    fShorterCycleFrames = 1;
+    while (fShorterCycleFrames < fCycleFrames && moved % (2 * fShorterCycleFrames) == 0) fShorterCycleFrames *= 2;
   }
   fSampled.reset();
+}
+
+std::optional<int> TGraphCycle::ShorterCycleFrames(TClock::time_point asked) const {
+  if (!PaceKnown() || !fLessSeen || asked - *fLessSeen > kWholeCyclesFor) return std::nullopt;
+  return fShorterCycleFrames;
 }
 
 std::optional<TGraphCycle::TClock::time_point> TGraphCycle::NextTakeAfter(TClock::time_point asked,

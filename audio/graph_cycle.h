@@ -45,6 +45,10 @@ class TGraphCycle {
   // apart, the last within two cycles), nor whole cycles lately seen, nor
   // when the read index is off their grid (which is then learnt anew).
   std::optional<TClock::time_point> NextTakeAfter(TClock::time_point asked, int64_t readIndex);
+  // While shorter cycles were lately seen taken, the most frames one may
+  // take: the largest power of two of what the read index moved by between
+  // the two samples, made of whole shorter cycles.
+  std::optional<int> ShorterCycleFrames(TClock::time_point asked) const;
 
  private:
   // How far a request may come after its take, and off the cycle's pace.
@@ -67,4 +71,5 @@ class TGraphCycle {
   std::optional<int64_t> fGrid;        // a read index the takes of whole cycles left
   std::optional<TClock::time_point> fWholeCyclesSeen;
   std::optional<TClock::time_point> fLessSeen;  // takes of less than a cycle
+  int fShorterCycleFrames = 0;                  // what they took at most, then
 };

@@ -378,8 +378,11 @@ std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
     // written, and may first wait for the rendering of a request.
     const int64_t renderedAgain = std::max<int64_t>(0, fClient->RenderedFrames() - untaken) + fRequestFrames;
     const auto rendering = std::chrono::nanoseconds(std::llround(fRenderNsPerFrame * static_cast<double>(renderedAgain)));
-    first = TUntaken{untaken, answeredIn + rendering,
-                     fGraphCycle ? fGraphCycle->NextTakeAfter(askedAt, timing->read_index / frameBytes) : std::nullopt};
+    first = TUntaken{untaken, answeredIn + rendering, std::nullopt, std::nullopt};
+    if (fGraphCycle) {
+      first->nextTakeAt = fGraphCycle->NextTakeAfter(askedAt, timing->read_index / frameBytes);
+      first->takenAtOnceFrames = fGraphCycle->ShorterCycleFrames(askedAt);
+    }
   }
   pa_threaded_mainloop_unlock(fLoop);
   return first;

@@ -217,7 +217,7 @@ struct TMediaPlayer::TImpl {
   // handler) is stopped at its start, so that none of it sounds.
   void Halt() {
     if (!voice) return;
-    const int64_t at = engine.IsUnheard(voice->StartFrame()) ? voice->StartFrame() : engine.ImmediateFrame();
+    const int64_t at = engine.HaltFrame(voice->StartFrame());
     engine.StopVoice(*voice, at);
     originFrame = voice->FileFrameAt(at);
     // A run that goes on from here fades in under this one's fade-out.

@@ -119,14 +119,18 @@ class TestPulseTiming : public QObject {
     constexpr int64_t kIndex = 40 * kCycleFrames;
     TGraphCycle cycle(kCycleFrames, kRate);
     TClock::time_point last = Requests(cycle, 4, kCycle);
+    QVERIFY(!cycle.ShorterCycleFrames(last));
     cycle.NoteGridSample(kIndex);
     cycle.NoteLaterSample(kIndex + 256 * 6, last + cycle.SampleDelay());
     QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kIndex));
+    // Six takes of 256 frames moved it by 1536: no take of more than 512.
+    QCOMPARE(cycle.ShorterCycleFrames(last + kCycle), std::optional<int>(512));
     // Seen again a second later.
     QVERIFY(!cycle.WantsGridSample(last + std::chrono::milliseconds(900)));
     last = Requests(cycle, 26, kCycle, last + kCycle);
     QVERIFY(cycle.WantsGridSample(last));
     SeeWholeCycles(cycle, last, kIndex);
+    QVERIFY(!cycle.ShorterCycleFrames(last + kCycle));
     QVERIFY(cycle.NextTakeAfter(last + microseconds(100), kIndex + 25 * kCycleFrames));
     // Off the grid: refused, and refused after it until whole cycles are seen again.
     QVERIFY(!cycle.NextTakeAfter(last + microseconds(100), kIndex + 256));

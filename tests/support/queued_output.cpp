@@ -110,7 +110,7 @@ std::optional<TAudioOutput::TUntaken> TQueuedOutput::FirstUntakenFrame() {
   if (!fClient) return std::nullopt;
   // A rewrite is carried out at once, under the same lock as the device's takes.
   TUntaken untaken{fClient->RenderedFrames() - static_cast<int64_t>(fQueue.size() / fShape.channels),
-                   std::chrono::steady_clock::duration::zero(), std::nullopt};
+                   std::chrono::steady_clock::duration::zero(), std::nullopt, std::nullopt};
   if (fShape.tellsNextTake) untaken.nextTakeAt = fNextTakeAt;
   return untaken;
 }
