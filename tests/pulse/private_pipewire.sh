@@ -130,6 +130,10 @@ start_pipewire_server() {
 }
 
 start_pulse_server() {
+  # pipewire-pulse makes its folder when it finds none, and gives up ("could
+  # not load mandatory module ...: File exists") when a client's libpulse,
+  # asking for it meanwhile, has made it between its look and its mkdir.
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR/pulse"
   pipewire-pulse </dev/null >>"$pipewire_log" 2>&1 &
   pids+=($!)
   pulse_pid=$!
