@@ -12,6 +12,7 @@
 #include "support/tone_list.h"
 #include "support/wav_fixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,8 +41,16 @@ class TestEngineServerCommands : public QObject {
   // Paused mid-song and resumed: the song sounds up to the position the
   // pause left, then on from there, whole, with nothing skipped or heard
   // twice beyond the fades' own frames; played again and stopped, it sounds
-  // up to where Stop left its position.
+  // up to where Stop left its position. The same once the stream has been
+  // moved to another sink, as a desktop does when a headset is plugged in:
+  // the heard frame follows it there.
+  void pauseResumeAndStopSoundAsFarAsThePosition_data() {
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("on the sink it opened on") << false;
+    QTest::newRow("moved to another sink") << true;
+  }
   void pauseResumeAndStopSoundAsFarAsThePosition() {
+    QFETCH(bool, moved);
     constexpr int kSongMs = 2000;
     auto output = std::make_unique<TSystemOutput>();
     TAudioEngine engine(std::move(output));
@@ -49,8 +58,28 @@ class TestEngineServerCommands : public QObject {
     QSignalSpy reports(&player, &TMediaPlayer::OnNotify);
     player.FileName = fFolder.filePath("song.wav");
     WriteTone(player.FileName, ToneOf(kSongMs, kRate));
-    const QString recording = fFolder.filePath("paused.wav");
-    ASK_SERVER("record test " + recording);
+    const QString sink = moved ? "headset" : "test";
+    // PipeWire's session manager opens the program's next streams where
+    // its last one was moved to: the stream goes back while it is open.
+    const auto back = qScopeGuard([moved] {
+      if (moved) AskServer("move test");
+    });
+    if (moved) {
+      // The stream opened by a first play goes on to the next: it is moved
+      // while that plays, and stays open for the song measured. A sink just
+      // made records its first second or so late.
+      ASK_SERVER("add-sink headset");
+      QTest::qWait(2000);
+      player.Open();
+      player.Play();
+      QTest::qWait(300);
+      ASK_SERVER("move headset");
+      player.Stop();
+      QTest::qWait(500);
+      reports.clear();
+    }
+    const QString recording = fFolder.filePath("paused_on_" + sink + ".wav");
+    ASK_SERVER("record " + sink + " " + recording);
     player.Open();
     player.Play();
     QTest::qWait(600);
