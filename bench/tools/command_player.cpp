@@ -26,6 +26,7 @@
 #include "monitor_recorder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -106,8 +107,10 @@ int Run(int rounds, int fragmentMs, const std::string& moveTo, int afterMoveMs) 
     PrintPlacement(recordings[1], movedRecorder->Latencies(), movedRecorder->FragmentMs(), marks.front().atMs,
                    movedRecorder->Server().monitor);
   PrintPeerCheck(marks, recordings, session.Tone());
-  if (const QString keep = qEnvironmentVariable("BENCH_KEEP"); !keep.isEmpty())
+  if (const QString keep = qEnvironmentVariable("BENCH_KEEP"); !keep.isEmpty()) {
+    QDir().mkpath(keep);
     KeepRecording(keep, recordings, sinks, marks);
+  }
   return 0;
 }
 }  // namespace
