@@ -24,7 +24,6 @@ class TGraphCycle {
   using TClock = std::chrono::steady_clock;
 
   TGraphCycle(int cycleFrames, int rate);
-  TClock::duration Cycle() const { return fCycle; }
   // A request came at `at`.
   void NoteRequest(TClock::time_point at);
   // The stream went to another sink, whose graph keeps a pace of its own.
