@@ -44,9 +44,14 @@ stop_pulse_server() {
   local pid
   pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) || return 0
   kill -KILL "$pid" 2>/dev/null || true
-  # Gone, or a zombie that nobody has reaped yet: either way it serves no more.
-  while [ -n "$(ps -o stat= -p "$pid" | grep -v Z)" ]; do sleep 0.01; done
+  wait_until_gone "$pid"
   rm -f "$XDG_RUNTIME_DIR/pulse/pid" "$XDG_RUNTIME_DIR/pulse/native"
+}
+
+# Waits, 5 s at most, until process PID is gone, or a zombie that nobody
+# has reaped yet: either way it serves no more.
+wait_until_gone() {
+  for _ in $(seq 500); do [ -n "$(ps -o stat= -p "$1" | grep -v Z)" ] || return 0; sleep 0.01; done
 }
 
 stop_private_server() {
@@ -59,8 +64,6 @@ stop_private_server() {
   # The server removes its files as it exits: the folder goes once it has.
   server=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) || server=
   pulseaudio --kill 2>/dev/null || true
-  if [ -n "$server" ]; then
-    for _ in $(seq 100); do [ -n "$(ps -o stat= -p "$server" | grep -v Z)" ] || break; sleep 0.05; done
-  fi
+  [ -z "$server" ] || wait_until_gone "$server"
   rm -rf "$work" || true
 }
