@@ -55,11 +55,6 @@ constexpr int kLeadInMs = 100;
 // its read index stood: the answer's way back, the write's way there, and
 // the server's thread waking for it, with room to spare.
 constexpr int kRewriteTravelMs = 3;
-// A play given at once starts this much after the earliest frame it could:
-// a command that follows it within the same handler (a paused -3/+3 plays
-// and pauses again) then still finds none of it heard, and stops it at its
-// start, silently.
-constexpr int kPlayAllowanceMs = 10;
 // However long the output says a rewrite takes to reach its device, it is
 // given this many times as long.
 constexpr int kRewriteTravelSpare = 3;
@@ -252,11 +247,7 @@ int64_t TAudioEngine::ImmediateFrameOf(const std::optional<TAudioOutput::TUntake
   return std::max(last, frame);
 }
 
-int64_t TAudioEngine::PlayAllowanceFrames() const {
-  // Only where commands act on the device's own word: elsewhere the command
-  // margin already leaves that much room.
-  return fFormat.rewritableFrames > 0 && fTimeline ? int64_t{fFormat.rate} * kPlayAllowanceMs / 1000 : 0;
-}
+bool TAudioEngine::HearsPlaysAtOnce() const { return fFormat.rewritableFrames > 0 && fTimeline; }
 
 int64_t TAudioEngine::HaltFrame(int64_t start) {
   if (start >= UntouchedFrame()) return start;
@@ -284,7 +275,7 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     const bool decodedWhole = voice->Feed(prefill);
     // Placed once decoded: the decoding takes time that the output goes on
     // playing through.
-    if (!startFrame) voice->PlaceAt(std::max(ImmediateFrame() + PlayAllowanceFrames(), notBefore));
+    if (!startFrame) voice->PlaceAt(std::max(ImmediateFrame(), notBefore));
     if (!decodedWhole) fFeeding.push_back(voice);
   }
   const int64_t start = voice->StartFrame();

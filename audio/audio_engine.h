@@ -90,6 +90,11 @@ class TAudioEngine : private TOutputClient {
   // as early as that allows, else CommandFrame(). Never behind one given
   // before. It asks the output, which may take a round trip to its server.
   int64_t ImmediateFrame();
+  // Whether a voice started with no frame is heard within milliseconds,
+  // the output telling where its device stands: a command after it in the
+  // same handler would then have to silence what may already sound, so a
+  // caller best starts it once the handler is done.
+  bool HearsPlaysAtOnce() const;
   // Where to stop a voice that starts at `start`, now: at its start when no
   // part of it can have been heard yet, so that all of it is silenced, else
   // at ImmediateFrame(). Asks the output once at most.
@@ -100,10 +105,8 @@ class TAudioEngine : private TOutputClient {
   int64_t UntouchedFrame() const;
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
-  // `startFrame` on, or with none given, from a few milliseconds after the
-  // ImmediateFrame() taken once its first frames are decoded (room for a
-  // command in the same handler to stop it unheard), and not before
-  // `notBefore`. Needs a
+  // `startFrame` on, or with none given, from the ImmediateFrame() taken
+  // once its first frames are decoded, and not before `notBefore`. Needs a
   // started engine; on a lost one the voice ends at once with the loss as
   // its failure.
   std::shared_ptr<TVoice> StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,
@@ -177,8 +180,6 @@ class TAudioEngine : private TOutputClient {
   // The frame a steady device would render now; the first a command can
   // change, whatever the timeline says.
   int64_t SteadyFrame(int64_t rendered) const;
-  // How much later than ImmediateFrame() a play given at once starts.
-  int64_t PlayAllowanceFrames() const;
   // The first frame the device has not taken, where the output can tell.
   std::optional<TAudioOutput::TUntaken> UntakenFrame();
   // ImmediateFrame() from the output's answer.

@@ -27,7 +27,7 @@ struct TMediaPlayer::TImpl {
     // Once the output has closed nothing is looked at again until a play.
     QObject::connect(&idleCheck, &QTimer::timeout, &self, [this] {
       SettleUnwatched();
-      if (!engine.CloseIfIdle()) idleCheck.start();
+      if (pendingRun || !engine.CloseIfIdle()) idleCheck.start();
     });
   }
   ~TImpl() {
@@ -44,6 +44,13 @@ struct TMediaPlayer::TImpl {
   bool playedToEnd = false;          // the position got to the end by playing
   int64_t runSilentFrom = 0;         // the device frame the last run ended or was stopped at
   std::shared_ptr<TVoice> voice;     // the run sounding now
+  // A run given at once, started when the handler that gave it returns:
+  // a command after it in the same handler (a paused -3/+3 plays and
+  // pauses again) then finds nothing to silence. Its number tells its
+  // start from a cancelled one's.
+  std::optional<uint64_t> pendingRun;
+  uint64_t lastPendingRun = 0;
+  bool pendingReport = false;  // the pending run is to be watched for its report once it starts
   bool paused = false;
   bool reportOwed = false;                      // a play or resume report not yet posted
   std::optional<TAudioEngine::TWatchId> watch;  // the engine watching `voice` for it
@@ -148,6 +155,14 @@ struct TMediaPlayer::TImpl {
 
   void RequestReport() {
     reportOwed = true;
+    if (pendingRun) {
+      pendingReport = true;
+      return;
+    }
+    WatchVoice();
+  }
+
+  void WatchVoice() {
     watchTag = std::make_shared<TReportTag>();
     // Runs on the notifier thread (or the one advancing a manual output).
     watch = engine.WatchEnd(voice, [this, tag = watchTag, ending = voice.get()] {
@@ -161,12 +176,14 @@ struct TMediaPlayer::TImpl {
   // The owed report stays owed, but the voice that would have earned it
   // is no longer watched.
   void SuspendReport() {
+    pendingReport = false;
     if (DropWatch()) reportOwed = false;
   }
 
   void CutShort(TMPNotifyValues value) {
     if (!reportOwed) return;
     reportOwed = false;
+    pendingReport = false;
     if (!DropWatch()) Post(value);
   }
 
@@ -216,6 +233,9 @@ struct TMediaPlayer::TImpl {
   // run none of which can have been heard yet (a play and a pause in one
   // handler) is stopped at its start, so that none of it sounds.
   void Halt() {
+    // A run not started yet is simply not started.
+    pendingRun.reset();
+    pendingReport = false;
     if (!voice) return;
     const int64_t at = engine.HaltFrame(voice->StartFrame());
     engine.StopVoice(*voice, at);
@@ -226,8 +246,9 @@ struct TMediaPlayer::TImpl {
   }
 
   // Plays from the origin at device frame `at` (none: as soon as the
-  // output can), or, standing at the end, finishes at once; returns whether
-  // a run started.
+  // output can, once the handler giving the command returns, where the
+  // output hears a play at once), or, standing at the end, finishes at
+  // once; returns whether a run started.
   bool Run(std::optional<int64_t> at) {
     paused = false;
     if (originFrame >= file->LengthBound()) {
@@ -237,12 +258,36 @@ struct TMediaPlayer::TImpl {
       }
       originFrame = 0;
     }
-    // Never over the run before it, whose last frames may still be on
-    // their way to the ear when its end is reported.
-    voice = engine.StartVoice(file, originFrame, at, runSilentFrom);
+    if (!at && engine.HearsPlaysAtOnce()) {
+      pendingRun = ++lastPendingRun;
+      QMetaObject::invokeMethod(&self, [this, run = *pendingRun] { StartPendingRun(run); }, Qt::QueuedConnection);
+    } else {
+      StartVoice(at);
+    }
     playedToEnd = false;
     idleCheck.start();
     return true;
+  }
+
+  // Never over the run before it, whose last frames may still be on their
+  // way to the ear when its end is reported.
+  void StartVoice(std::optional<int64_t> at) { voice = engine.StartVoice(file, originFrame, at, runSilentFrom); }
+
+  void StartPendingRun(uint64_t run) {
+    if (pendingRun != run) return;
+    pendingRun.reset();
+    const bool report = std::exchange(pendingReport, false);
+    try {
+      // Another player's idle check may have closed the output meanwhile.
+      engine.Start();
+      StartVoice(std::nullopt);
+    } catch (const std::exception& failed) {
+      // The run the user gave never sounds: said, as a song that fails is.
+      reportOwed = false;
+      Deliver(nvFailure, QString::fromStdString(failed.what()));
+      return;
+    }
+    if (report && reportOwed) WatchVoice();
   }
 
   // Starts a run with a report owed, or delivers the report at once when
@@ -314,7 +359,7 @@ void TMediaPlayer::Play() {
   const std::optional<int64_t> at = d.engine.PlayFrame();
   d.BeginCommand(nvSuperseded);
   d.CutShort(nvSuperseded);
-  if (d.voice) {
+  if (d.voice || d.pendingRun) {
     if (notify) d.RequestReport();
     return;
   }
@@ -335,7 +380,7 @@ void TMediaPlayer::PauseToggle() {
   const std::optional<bool> asked = std::exchange(d.notify, std::nullopt);
   d.RequireOpen();
   const bool endOnItsWay = d.BeginCommand(nvSuperseded);
-  if (d.voice) {
+  if (d.voice || d.pendingRun) {
     const bool notify = asked.value_or(false);
     if (notify)
       d.CutShort(nvSuperseded);
@@ -385,7 +430,7 @@ int32_t TMediaPlayer::Position() const {
   auto& d = *fImpl;
   if (!d.file) return 0;
   d.SettleUnwatched();
-  if (!d.voice) return d.MsOf(d.originFrame);
+  if (!d.voice) return d.MsOf(d.originFrame);  // a run not started yet starts there
   // Once the end is reported the song stands at its end, though its last
   // frames are still on their way to the ear.
   if (d.engine.HasEnded(*d.voice)) return d.MsOf(d.EndOf(*d.voice));
@@ -398,7 +443,7 @@ TMPModes TMediaPlayer::Mode() const {
   d.SettleUnwatched();
   if (d.paused) return mpPaused;
   // Playing while the song is heard, which its end report comes ahead of.
-  if (d.voice && !d.engine.IsHeardToEnd(*d.voice)) return mpPlaying;
+  if (d.pendingRun || (d.voice && !d.engine.IsHeardToEnd(*d.voice))) return mpPlaying;
   return mpStopped;
 }
 

@@ -28,6 +28,13 @@
 // it was lost; when there is none they throw "No sound output available:
 // ..." and the player stays where it stood, ready for the next try.
 //
+// A play or a resume given while the output hears a play within
+// milliseconds (a sound server that tells where it stands) starts sounding
+// once the handler that gave it returns to the event loop: a pause or a
+// stop later in the same handler (a paused -3/+3 plays and pauses again)
+// then leaves it unheard. Until then the player is playing at its position;
+// should the start fail there, the report is a failure that says why.
+//
 // Positions. A seek before 0 goes to 0; a seek at or past the end stands at
 // the end, and the next play then finishes at once with a successful report
 // (so a jump forward near the end moves a list on). AutoRewind applies only

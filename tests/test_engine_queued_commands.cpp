@@ -25,9 +25,6 @@ constexpr int kRate = 48000;
 // first frame it had not taken: the rewrite's way there (the engine allows
 // 3 ms), and one take of the device's that may come meanwhile.
 constexpr double kImmediateMs = 3.0 + 5.0 + 1.0;
-// A play on an open output: the engine's 10 ms allowance for a pause that
-// may follow it in the same handler, on top.
-constexpr double kImmediatePlayMs = kImmediateMs + 10.0;
 
 // A song whose every sample tells the frame it is from: a ramp from 0.1 up
 // by kRampStep a frame, in float, as the engine mixes it unchanged.
@@ -108,7 +105,7 @@ class TestEngineQueuedCommands : public QObject {
   // Every frame before the first one the device had not taken when the
   // command came is heard as it was; the command shows from that one on,
   // or within the rewrite's way and a take after it (a play: from the frame
-  // untaken when the call returned, plus the engine's allowance). Where the
+  // untaken when it started, once the handler was done). Where the
   // device takes a whole cycle at once, the command goes beyond the cycle.
   void aCommandChangesTheFramesFromTheFirstUntakenOne_data() {
     QTest::addColumn<TCommand>("command");
@@ -121,9 +118,9 @@ class TestEngineQueuedCommands : public QObject {
     const double cycleMs = MsOf(2048);
     QTest::newRow("Pause") << kPause << server << kImmediateMs;
     QTest::newRow("Stop") << kStop << server << kImmediateMs;
-    QTest::newRow("-3 s") << kBack << server << kImmediatePlayMs;
-    QTest::newRow("+3 s") << kAhead << server << kImmediatePlayMs;
-    QTest::newRow("Resume") << kResume << server << kImmediatePlayMs;
+    QTest::newRow("-3 s") << kBack << server << kImmediateMs;
+    QTest::newRow("+3 s") << kAhead << server << kImmediateMs;
+    QTest::newRow("Resume") << kResume << server << kImmediateMs;
     // Given just after a take, so that the next is a cycle away.
     QTest::newRow("Pause, a device that takes 2048 frames at once") << kPause << cycles << kImmediateMs + cycleMs;
     QTest::newRow("Stop, a device that takes 2048 frames at once") << kStop << cycles << kImmediateMs + cycleMs;
@@ -148,7 +145,9 @@ class TestEngineQueuedCommands : public QObject {
       for (const int64_t before = rig.output->TakenFrames(); rig.output->TakenFrames() == before;) QThread::usleep(100);
     const int64_t taken = rig.output->TakenFrames();
     Give(player, command);
-    // A play is placed once its first frames are decoded, in the call.
+    // A play starts once the handler giving it is done, and is placed once
+    // its first frames are decoded.
+    QCoreApplication::processEvents();
     const int64_t takenOnReturn = rig.output->TakenFrames();
     QTest::qWait(300);
     const std::vector<float> heard = rig.output->Heard();
@@ -169,6 +168,48 @@ class TestEngineQueuedCommands : public QObject {
     QVERIFY2(afterMs <= withinMs, qPrintable(QString("%1 ms, more than %2 ms").arg(afterMs).arg(withinMs)));
   }
 
+  // A jump while paused plays and pauses again in one handler, as the
+  // window's -3/+3 do: nothing of it is heard, and the song stands paused
+  // at its new place; the resume then goes on from there.
+  void aPausedJumpIsSilent_data() {
+    QTest::addColumn<TQueuedOutput::TShape>("shape");
+    QTest::newRow("a server's queue") << TQueuedOutput::TShape{};
+    QTest::newRow("a device that takes 2048 frames at once")
+        << TQueuedOutput::TShape{.takeFrames = 2048, .takenAtOnceFrames = 2048};
+  }
+  void aPausedJumpIsSilent() {
+    QFETCH(TQueuedOutput::TShape, shape);
+    TQueuedRig rig(shape);
+    TMediaPlayer player(rig.engine);
+    player.FileName = rig.Ramp("ramp.wav", 8000);
+    player.Open();
+    player.Play();
+    QTest::qWait(1000);
+    player.PauseToggle();
+    QTest::qWait(300);
+    const int64_t silentFrom = rig.output->TakenFrames();
+    const int32_t pausedAt = player.Position();
+    player.Seek(pausedAt + 3000);
+    player.Play();
+    QCOMPARE(player.Mode(), mpPlaying);
+    player.PauseToggle();
+    QTest::qWait(300);
+    QCOMPARE(player.Mode(), mpPaused);
+    QCOMPARE(player.Position(), pausedAt + 3000);
+    const std::vector<float> heard = rig.output->Heard();
+    for (auto frame = silentFrom; frame < static_cast<int64_t>(heard.size()); ++frame)
+      QVERIFY2(heard[frame] == 0.0f, qPrintable(QString("heard %1 at frame %2").arg(heard[frame]).arg(frame)));
+    // Resumed, it sounds from the new place on: the ramp's frame there.
+    player.PauseToggle();
+    QTest::qWait(300);
+    const std::vector<float> resumed = rig.output->Heard();
+    const int64_t start = silentFrom + FirstSound(std::vector<float>(resumed.begin() + silentFrom, resumed.end()));
+    QVERIFY(start > silentFrom);
+    const double fileFrame = (resumed[start + kRate / 100] - kRampStart) / kRampStep - kRate / 100;
+    QVERIFY2(std::abs(fileFrame - (pausedAt + 3000) * (kRate / 1000)) <= kRate / 1000,
+             qPrintable(QString("resumed at file frame %1").arg(fileFrame)));
+  }
+
   // A list whose first song is paused and resumed, or sent back or ahead,
   // goes on with every gap after it the interval to the frame: only the play
   // that ends the wait is placed at its frame; the commands act at once.
@@ -180,7 +221,10 @@ class TestEngineQueuedCommands : public QObject {
   }
   void gapsAfterCommandsStayExact() {
     QFETCH(TCommand, command);
-    constexpr int parts = 2;  // the first song, as heard: to the command and on from it
+    // The first song, as heard: to the pause and on from the resume; a jump
+    // goes on from the new place without a break, fading in under the fade
+    // out.
+    const int parts = command == kPause ? 2 : 1;
     constexpr int kFirstMs = 3600, kToneMs = 300, kIntervalMs = 500, kSongs = 4;
     TQueuedRig rig;
     TToneList list(rig.engine, rig.Tone("first.wav", kFirstMs), rig.Tone("tone.wav", kToneMs), kIntervalMs, kSongs);
