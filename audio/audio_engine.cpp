@@ -51,6 +51,11 @@ constexpr auto kWaitOverrun = std::chrono::seconds(1);
 // on it: its first callbacks come in bursts while the server fills its
 // queue, and whatever the server drops at the start is silence.
 constexpr int kLeadInMs = 100;
+// The first voice on a fresh stream, which starts its rendering, begins
+// this long after the stream's first frame: PulseAudio leaves out the first
+// 2-3 ms of a stream that joins its sink (measured from the sink's monitor:
+// 4 ms and more were heard whole); PipeWire plays them.
+constexpr int kFirstVoiceLeadInMs = 5;
 // A rewrite reaches a sound server this long after the server said where
 // its read index stood: the answer's way back, the write's way there, and
 // the server's thread waking for it, with room to spare.
@@ -102,7 +107,8 @@ bool TAudioEngine::CloseIfIdle() {
       fBusyAtFrame = rendered;
       return false;
     }
-    if (rendered - fBusyAtFrame < int64_t{fFormat.rate} * fIdleClose.count() / 1000) return false;
+    // An output no voice has started has nothing to play out.
+    if (!fStartsWithFirstVoice && rendered - fBusyAtFrame < int64_t{fFormat.rate} * fIdleClose.count() / 1000) return false;
   }
   CloseOutput();
   return true;
@@ -121,6 +127,7 @@ void TAudioEngine::CloseOutput() {
   fMixer.reset();
   fTimeline.reset();
   fLostCause.store(nullptr, std::memory_order_release);
+  fStartsWithFirstVoice = false;
   fStarted = false;
 }
 
@@ -174,7 +181,12 @@ void TAudioEngine::Start() {
   fStreamStartFrame = fRenderedFrames.load(std::memory_order_relaxed);
   if (fPaced) fLeadInEndFrame = fStreamStartFrame + int64_t{fFormat.rate} * kLeadInMs / 1000;
   if (fPaced) fTimeline = std::make_unique<TDeviceTimeline>(fFormat.rate, fFormat.bufferFrames);
-  fOutput->Start();
+  // An output that tells where its device stands is started by the first
+  // voice, which then sounds from the stream's first frame: its first write
+  // holds the song, and nothing the device took before it is to be waited
+  // out.
+  fStartsWithFirstVoice = fPaced && fFormat.rewritableFrames > 0;
+  if (!fStartsWithFirstVoice) fOutput->Start();
   fStarted = true;
   if (fPaced) {
     fFeeder = std::thread([this] { RunFeeder(); });
@@ -275,7 +287,8 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     const bool decodedWhole = voice->Feed(prefill);
     // Placed once decoded: the decoding takes time that the output goes on
     // playing through.
-    if (!startFrame) voice->PlaceAt(std::max(ImmediateFrame(), notBefore));
+    const int64_t firstVoiceFrame = fStreamStartFrame + int64_t{fFormat.rate} * kFirstVoiceLeadInMs / 1000;
+    if (!startFrame) voice->PlaceAt(std::max(fStartsWithFirstVoice ? firstVoiceFrame : ImmediateFrame(), notBefore));
     if (!decodedWhole) fFeeding.push_back(voice);
   }
   const int64_t start = voice->StartFrame();
@@ -292,7 +305,10 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     throw std::runtime_error("Too many sounds at once: the mixer has " + std::to_string(TMixer::kSlots) + " voices");
   }
   fFeedWake.notify_one();
-  RenderAgainFrom(start);
+  if (std::exchange(fStartsWithFirstVoice, false))
+    fOutput->Start();
+  else
+    RenderAgainFrom(start);
   return voice;
 }
 

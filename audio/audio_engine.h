@@ -66,7 +66,10 @@ class TAudioEngine : private TOutputClient {
 
   // Opens the output on first use, again after it closed, and anew after it
   // was lost (closing the lost one first); throws std::runtime_error when
-  // there is none, and tries again on the next call.
+  // there is none, and tries again on the next call. An output that tells
+  // where its device stands renders from the first voice started on it,
+  // which sounds from the stream's first frame; opened and never given a
+  // voice, it closes at the next idle check.
   void Start();
   // Closes the output once no voice has sounded and no end has been
   // watched for some seconds of the device's frames (as the checks saw
@@ -222,6 +225,7 @@ class TAudioEngine : private TOutputClient {
   std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
   std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
   int64_t fStreamStartFrame = 0;             // the output's first frame since it opened
+  bool fStartsWithFirstVoice = false;        // opened, its rendering started by the next voice (GUI thread)
   int64_t fLeadInEndFrame = 0;               // no command timed by the timeline acts before it (paced outputs)
   std::optional<int64_t> fReportedEnd;       // GUI thread
   std::optional<int64_t> fScheduledStart;    // GUI thread

@@ -168,6 +168,36 @@ class TestEngineQueuedCommands : public QObject {
     QVERIFY2(afterMs <= withinMs, qPrintable(QString("%1 ms, more than %2 ms").arg(afterMs).arg(withinMs)));
   }
 
+  // A play on a closed output opens it and is the first thing it renders:
+  // the song sounds from 5 ms into the fresh stream, from its first frame,
+  // with nothing before it to wait out. Opened and then given no voice (the
+  // play cancelled by a pause in the same handler), the output closes at
+  // the next idle check.
+  void aPlayOnAClosedOutputStartsWithTheStream() {
+    TQueuedRig rig;
+    TMediaPlayer player(rig.engine);
+    player.FileName = rig.Ramp("ramp.wav", 1000);
+    player.Open();
+    player.Play();
+    QTest::qWait(300);
+    const std::vector<float> heard = rig.output->Heard();
+    QCOMPARE(FirstSound(heard), int64_t{kRate / 1000 * 5});
+    QCOMPARE(heard[kRate / 1000 * 5], static_cast<float>(kRampStart));
+    QCOMPARE(FirstOffTheRamp(heard, kRate / 1000 * 5 + 1), int64_t{-1});
+    player.Stop();
+
+    TQueuedRig unused;
+    TMediaPlayer cancelled(unused.engine);
+    cancelled.FileName = player.FileName;
+    cancelled.Open();
+    cancelled.Play();
+    cancelled.PauseToggle();
+    QTest::qWait(10);
+    QVERIFY(unused.engine.IsStarted());
+    QVERIFY(unused.engine.CloseIfIdle());
+    QCOMPARE(unused.output->TakenFrames(), int64_t{0});
+  }
+
   // A jump while paused plays and pauses again in one handler, as the
   // window's -3/+3 do: nothing of it is heard, and the song stands paused
   // at its new place; the resume then goes on from there.
