@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 constexpr auto kMeasured = std::chrono::seconds(4);
+// A command's own work (a play starts once its handler returns to the
+// event loop, and decodes and renders its first frames) is left out.
+constexpr auto kSettle = std::chrono::milliseconds(300);
 // Longer than everything measured, so no song ends while measured.
 constexpr int kSongMs = 15000;
 // Past the time an idle output takes to close.
@@ -87,7 +89,7 @@ void MeasureEngine(std::unique_ptr<TAudioOutput> output, const TManualRig& files
   WriteTone(list.FileName, ToneOf(kSongMs, otherRate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   list.Open();
   list.Play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RunEventLoop(kSettle);
   Measure(otherRate == 44100 ? "one song (44.1 kHz 16-bit, converted)" : "one song (48 kHz 16-bit, converted)");
 
   list.PauseToggle();
@@ -95,11 +97,11 @@ void MeasureEngine(std::unique_ptr<TAudioOutput> output, const TManualRig& files
   WriteTone(preview.FileName, ToneOf(kSongMs, engine.Format().rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   preview.Open();
   preview.Play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RunEventLoop(kSettle);
   Measure("one song at the device's rate (16-bit)");
 
   list.PauseToggle();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RunEventLoop(kSettle);
   Measure("both songs at once");
 
   list.Stop();
