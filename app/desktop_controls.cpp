@@ -13,19 +13,9 @@
 #include "mpris/mpris_service.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
+#include "util/min_sec_text.h"
 
 namespace {
-
-// A time list entry, minutes:seconds, in milliseconds; none when it is not
-// one.
-std::optional<int64_t> MsOfMinSec(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char(':'));
-  bool minutesOk = false, secondsOk = false;
-  if (parts.size() != 2) return std::nullopt;
-  const int64_t minutes = parts[0].toLongLong(&minutesOk), seconds = parts[1].toLongLong(&secondsOk);
-  if (!minutesOk || !secondsOk) return std::nullopt;
-  return (minutes * 60 + seconds) * 1000;
-}
 
 using THandler = void (TFormMain::*)();
 

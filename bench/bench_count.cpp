@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "playback/format_min_sec.h"
+#include "util/min_sec_text.h"
 #include "support/form_fixture.h"
 #include "support/wav_fixture.h"
 #include "support/window_timing.h"

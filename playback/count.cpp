@@ -10,7 +10,7 @@
 #include "app/messages.h"
 #include "app/window_texts.h"
 #include "media/media_player.h"
-#include "playback/format_min_sec.h"
+#include "util/min_sec_text.h"
 #include "playback/playback_texts.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"

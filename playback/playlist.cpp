@@ -8,7 +8,7 @@
 #include "app/window_texts.h"
 #include "media/gap_clock.h"
 #include "media/media_player.h"
-#include "playback/format_min_sec.h"
+#include "util/min_sec_text.h"
 #include "playback/player_state.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
