@@ -5,7 +5,7 @@
 //                ^ consumer reads here  ^ producer writes here
 //
 // The producer (the feeding thread) owns `head` and the free part; the
-// consumer (the audio thread) owns `tail` and the filled part. Each side
+// consumer (the rendering side, see voice.h) owns `tail` and the filled part. Each side
 // publishes its counter with release and reads the other's with acquire, so
 // neither ever waits. The last `keptFrames` frames read stay in the ring, so
 // the consumer can step back over them and read them again.

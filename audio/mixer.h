@@ -1,8 +1,10 @@
 #pragma once
-// The voices that sound, as a fixed set of slots the audio thread walks.
+// The voices that sound, as a fixed set of slots the rendering side walks
+// (the output's audio thread, or a command's thread rendering again under
+// the output's lock: one at a time, see voice.h).
 // A slot is filled only by the engine (empty to voice) and emptied only by
-// the audio thread (voice to empty, once the voice is done), so neither side
-// ever waits for the other.
+// the rendering side (voice to empty, once the voice is done), so neither
+// side ever waits for the other.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -18,7 +20,7 @@ class TMixer {
   explicit TMixer(int channels) : fChannels(channels) {}
   // False when every slot is taken.
   bool Add(TVoice* voice);
-  // Audio thread: overwrites `out` with the mix of device frames
+  // Rendering side: overwrites `out` with the mix of device frames
   // [first, first + frames); marks released the voices that are done and
   // fall silent before `renderedAgainFrom`, the earliest frame that may be
   // rendered again. Returns the frames voices should have played in it and

@@ -7,7 +7,11 @@
 // file's start and a file's own end are played as they are.
 //
 // Threads: the feeding side (Feed, StopFeeding) runs under the engine's feed
-// lock; MixInto runs on the audio thread; the rest is safe anywhere.
+// lock; MixInto runs on the rendering side, one thread at a time: the
+// output's audio thread, or, with an output that renders again what it
+// holds (the PulseAudio output), the thread of the command that had it do
+// so, under the output's lock, which its audio thread renders under too.
+// The rest is safe anywhere.
 #include "audio/audio_output.h"
 #include "audio/channel_map.h"
 #include "audio/frame_ring.h"
@@ -37,7 +41,7 @@ class TVoice {
   void StopFeeding();
   bool IsFeeding() const { return fFile != nullptr; }
 
-  // Audio thread: adds the frames that fall in [first, first + frames) to
+  // Rendering side: adds the frames that fall in [first, first + frames) to
   // `out`, and to `starved` those it should have played and had not been
   // decoded in time. Returns true once the voice has nothing more to play
   // from `first` on. Frames mixed before may be mixed again, as far back as
@@ -101,7 +105,7 @@ class TVoice {
   bool fDecodeDone = false;
   QString fReadFailure;        // set before fEnd, which publishes it
 
-  // Audio thread.
+  // Rendering side.
   int64_t fConsumed = 0;  // frames taken out of the ring (played or skipped)
 
   std::atomic<int64_t> fStop{kNever};

@@ -36,10 +36,11 @@ constexpr int kCountAndPreviewAt = 180;
 constexpr int kNextAt = 240;
 constexpr int kPausedMs = 100;
 
-// Every song's voice has a ring of half a second of device frames (48 kHz,
-// stereo, float: 192,000 bytes) besides its reader's 16 KB buffer and its
-// decoding buffers of 2048 frames, 8 KB or more each: one of the smallest
-// left behind for each of the 300 songs is 2.4 MB, a ring each 57 MB. A
+// Every song's voice has a ring of 750 ms of device frames and the frames it
+// keeps for a rewind (48 kHz, stereo, float: some 290,000 bytes) besides its
+// reader's 16 KB buffer and its decoding buffers of 2048 frames, 8 KB or
+// more each: one of the smallest left behind for each of the 300 songs is
+// 2.4 MB, a ring each 87 MB. A
 // round leaves the heap a few kilobytes larger or smaller for reasons of its
 // own (Qt's event queue, the allocator's bins); 1 MB allows for that and is
 // less than half the smallest leak of one buffer per song.

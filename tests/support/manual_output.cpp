@@ -4,8 +4,9 @@
 #include <utility>
 
 namespace {
-// The same buffer size the SDL output asks for, so tests render in the steps
-// the program does.
+// Buffers of 10 ms, in whole milliseconds so that a test advances in whole
+// buffers; the program's outputs ask for about 10.7 ms (512 frames at
+// 48 kHz, see audio/output_buffer.h).
 constexpr int kBuffersPerSecond = 100;
 }  // namespace
 
