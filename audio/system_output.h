@@ -1,15 +1,21 @@
 #pragma once
-// The program's sound output, chosen at each open: the PulseAudio server
-// directly when one answers (PipeWire answers for it too) and
-// SDL_AUDIODRIVER names no other driver; otherwise SDL2 with whichever
-// driver it finds, which also reports clearly when there is none.
-#include "audio/pulse_output.h"
-#include "audio/sdl_output.h"
+// The program's sound output, chosen at each open: the outputs of the list
+// in system_output.cpp are tried in its order, each where it is wanted, and
+// the first that opens plays. Today that is the PulseAudio server directly
+// when one answers (PipeWire answers for it too) and SDL_AUDIODRIVER names
+// no other driver; otherwise SDL2 with whichever driver it finds, which
+// also reports clearly when there is none.
+#include "audio/audio_output.h"
+
+#include <memory>
+#include <vector>
 
 class TSystemOutput : public TAudioOutput {
  public:
-  TSystemOutput() = default;
+  TSystemOutput();
+  ~TSystemOutput() override;
 
+  // Throws the last output's error when none opens.
   TDeviceFormat Open(TOutputClient& client) override;
   void Start() override { fChosen->Start(); }
   void Close() override;
@@ -22,15 +28,17 @@ class TSystemOutput : public TAudioOutput {
   }
 
   // Whether the stream open now is the PulseAudio server's own.
-  bool IsDirect() const { return fChosen == &fPulse; }
+  bool IsDirect() const;
   // The server's underruns of the direct stream so far.
-  int64_t ServerUnderruns() const { return fPulse.Underruns(); }
+  int64_t ServerUnderruns() const;
+
+  // One output of the list, and whether it is to be tried at this open.
+  struct TCandidate {
+    std::unique_ptr<TAudioOutput> output;
+    bool (*wanted)();
+  };
 
  private:
-  // SDL plays only where no server answered us, so what it would ask of a
-  // server is moot; and the variable it sets would also replace the buffer
-  // sizes of the direct stream.
-  TSdlOutput fSdl{TSdlOutput::TServerQueue::kLeave};
-  TPulseOutput fPulse;
+  std::vector<TCandidate> fCandidates;
   TAudioOutput* fChosen = nullptr;
 };
