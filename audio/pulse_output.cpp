@@ -362,30 +362,34 @@ std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
   pa_operation_unref(asked);
   std::optional<TUntaken> first;
   const pa_timing_info* timing = fRendering && answered && answer.success ? pa_stream_get_timing_info(fStream) : nullptr;
-  if (timing && !timing->read_index_corrupt) {
-    const int64_t frameBytes = static_cast<int64_t>(sizeof(float)) * fFormat.channels;
+  if (const std::optional<int64_t> readIndex = ReadIndexFrames(timing)) {
     // The server took the read index somewhere between the question and
     // now: counted from the question, it has gone on at most this far.
     const auto answeredIn = TOutputClient::TClock::now() - askedAt;
     const double since = std::chrono::duration<double>(answeredIn).count();
     const int64_t gone = timing->playing ? static_cast<int64_t>(std::ceil(since * fFormat.rate)) : 0;
-    const int64_t firstInStream = timing->read_index / frameBytes + gone;
-    // The client's numbers: what it rendered is what was written, and what
-    // is staged after it.
-    const int64_t staged = static_cast<int64_t>(fStagedEnd - fStagedAt);
-    const int64_t untaken = fClient->RenderedFrames() - staged - (fWrittenFrames - firstInStream);
+    const int64_t untaken = UntakenFrameOf({.readIndexFrames = *readIndex,
+                                            .goneFrames = gone,
+                                            .renderedFrames = fClient->RenderedFrames(),
+                                            .stagedFrames = static_cast<int64_t>(fStagedEnd - fStagedAt),
+                                            .writtenFrames = fWrittenFrames});
     // A rewrite from there renders all that follows it before it is
     // written, and may first wait for the rendering of a request.
     const int64_t renderedAgain = std::max<int64_t>(0, fClient->RenderedFrames() - untaken) + fRequestFrames;
     const auto rendering = std::chrono::nanoseconds(std::llround(fRenderNsPerFrame * static_cast<double>(renderedAgain)));
     first = TUntaken{untaken, answeredIn + rendering, std::nullopt, std::nullopt};
     if (fGraphCycle) {
-      first->nextTakeAt = fGraphCycle->NextTakeAfter(askedAt, timing->read_index / frameBytes);
+      first->nextTakeAt = fGraphCycle->NextTakeAfter(askedAt, *readIndex);
       first->takenAtOnceFrames = fGraphCycle->ShorterCycleFrames(askedAt);
     }
   }
   pa_threaded_mainloop_unlock(fLoop);
   return first;
+}
+
+std::optional<int64_t> TPulseOutput::ReadIndexFrames(const pa_timing_info* timing) const {
+  if (!timing || timing->read_index_corrupt) return std::nullopt;
+  return timing->read_index / (static_cast<int64_t>(sizeof(float)) * fFormat.channels);
 }
 
 void TPulseOutput::NoteRenderCost(TOutputClient::TClock::duration took, int64_t frames) {
@@ -474,8 +478,9 @@ void TPulseOutput::AskGridSample(bool atTheRequest) {
       [](pa_stream* stream, int success, void* self) {
         auto& output = *static_cast<TPulseOutput*>(self);
         const pa_timing_info* timing = success && output.fStream ? pa_stream_get_timing_info(stream) : nullptr;
-        if (output.fGraphCycle && timing && !timing->read_index_corrupt)
-          output.OnGridSample(timing->read_index / (static_cast<int64_t>(sizeof(float)) * output.fFormat.channels));
+        const std::optional<int64_t> readIndex = output.ReadIndexFrames(timing);
+        if (output.fGraphCycle && readIndex)
+          output.OnGridSample(*readIndex);
         else
           output.fSamplingGrid = false;
       },

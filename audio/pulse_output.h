@@ -21,6 +21,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_timing_info;
 
 class TPulseOutput : public TAudioOutput {
  public:
@@ -72,6 +73,9 @@ class TPulseOutput : public TAudioOutput {
   // The server's queue and the sink's latency as the stream stands now, and
   // what follows from them; fQueueFrames is updated. With the loop's lock.
   TPulseTiming TimingNowLocked();
+  // The server's read index, in the stream's frames, where its answer
+  // holds a trustworthy one.
+  std::optional<int64_t> ReadIndexFrames(const pa_timing_info* timing) const;
 
   static void OnContextState(pa_context* context, void* self);
   static void OnQueueChanged(pa_stream* stream, void* self);

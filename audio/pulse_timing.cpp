@@ -22,3 +22,8 @@ TPulseTiming PulseTimingOf(int queueFrames, int requestFrames, int sinkFrames, i
                               4 * bufferFrames;
   return timing;
 }
+
+int64_t UntakenFrameOf(const TReadIndexAnswer& answer) {
+  const int64_t firstInStream = answer.readIndexFrames + answer.goneFrames;
+  return answer.renderedFrames - answer.stagedFrames - (answer.writtenFrames - firstInStream);
+}

@@ -68,6 +68,39 @@ class TestPulseTiming : public QObject {
     QTEST(timing.rewriteReachFrames, "reach");
   }
 
+  // The server's read index against the client's own count: the first
+  // frame not taken, in the client's numbers.
+  void untakenFrameFromTheReadIndex_data() {
+    QTest::addColumn<qint64>("readIndex");
+    QTest::addColumn<qint64>("gone");
+    QTest::addColumn<qint64>("rendered");
+    QTest::addColumn<qint64>("staged");
+    QTest::addColumn<qint64>("written");
+    QTest::addColumn<qint64>("untaken");
+    // A stream that opened at the client's frame 0: what it wrote, it rendered.
+    QTest::newRow("a fresh stream, nothing taken") << 0LL << 0LL << 7200LL << 0LL << 7200LL << 0LL;
+    QTest::newRow("the server 1000 frames in") << 1000LL << 0LL << 7200LL << 0LL << 7200LL << 1000LL;
+    QTest::newRow("gone on while the answer came") << 1000LL << 48LL << 7200LL << 0LL << 7200LL << 1048LL;
+    // Rendered and not yet written: the frames written end before them.
+    QTest::newRow("a buffer staged") << 1000LL << 0LL << 7680LL << 480LL << 7200LL << 1000LL;
+    // A stream opened after an earlier one: the client counts on from it.
+    QTest::newRow("the client's frames go on from an earlier stream") << 1000LL << 0LL << 100000LL << 0LL << 7200LL
+                                                                       << 93800LL;
+  }
+  void untakenFrameFromTheReadIndex() {
+    QFETCH(qint64, readIndex);
+    QFETCH(qint64, gone);
+    QFETCH(qint64, rendered);
+    QFETCH(qint64, staged);
+    QFETCH(qint64, written);
+    const int64_t untaken = UntakenFrameOf({.readIndexFrames = readIndex,
+                                            .goneFrames = gone,
+                                            .renderedFrames = rendered,
+                                            .stagedFrames = staged,
+                                            .writtenFrames = written});
+    QTEST(qint64{untaken}, "untaken");
+  }
+
   void graphCycleIsTheRequestsPowerOfTwo() {
     QCOMPARE(GraphCycleFrames(1920), 2048);  // what a 40 ms request is granted as at 48 kHz
     QCOMPARE(GraphCycleFrames(2048), 2048);
