@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
   TAudioEngine engine(std::move(output));
   TQtMessages messages;
   TDeviceGapClock gapClock(engine);
-  TFormMain form(engine, messages, gapClock);
+  // The desktop's media keys reach the window from before a report of its
+  // start shows.
+  TFormMain form(engine, messages, gapClock, [](TFormMain& built) { PublishDesktopControls(built); });
   messages.SetParent(&form);
   application.SetMessages(&messages);
-  PublishDesktopControls(form);
   form.show();
   return application.exec();
 }

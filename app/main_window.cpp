@@ -6,7 +6,8 @@
 #include "app/error_dispatch.h"
 #include "media/media_player.h"
 
-TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock, QWidget* parent)
+TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock,
+                     const std::function<void(TFormMain&)>& built, QWidget* parent)
     : QMainWindow(parent), Messages(messages), GapClock(gapClock) {
   setObjectName(QStringLiteral("FormMain"));
   MediaPlayer1 = new TMediaPlayer(engine, this);
@@ -23,6 +24,7 @@ TFormMain::TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapCl
   CreateMenu();
   SetTabOrder();
   ConnectHandlers();
+  if (built) built(*this);
   Run(&TFormMain::FormCreate);
 }
 

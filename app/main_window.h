@@ -32,7 +32,11 @@ class TSpinEdit;
 class TFormMain : public QMainWindow {
   Q_OBJECT
  public:
-  TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock, QWidget* parent = nullptr);
+  // `built` runs once the controls and their handlers are in place, before
+  // the creation handler, which may show a report (the program publishes
+  // its desktop player controls there, so that they answer while it does).
+  TFormMain(TAudioEngine& engine, TMessages& messages, TGapClock& gapClock,
+            const std::function<void(TFormMain&)>& built = {}, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   // Runs handler through the error dispatch, then says EventHandled.

@@ -3,7 +3,8 @@
 # a session bus of the test's own, with two songs added by mouse, it is
 # driven through MPRIS2 with dbus-send as a desktop shell would, and its
 # PlaybackStatus and the song Metadata names are read back after each call.
-# Quit ends it as File > Exit does.
+# Quit ends it as File > Exit does. Before that, a first start: its report
+# is up with the controls already on the bus.
 # Usage: x11_mpris.sh PROGRAM ARTIFACT_FOLDER
 set -euo pipefail
 helpers=$(cd "$(dirname "$0")" && pwd)/x11/belvorin_window.sh
@@ -40,11 +41,29 @@ expect() {
   [ "$title" = "${3:-}" ] || { echo "FAIL: after $1 the song is '$title', not '${3:-}'"; exit 1; }
 }
 
+on_the_bus() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.mpris.MediaPlayer2.belvorin | grep -q 'boolean true'
+}
+
+# A first start, with no settings file, reports it while the window is
+# being made; the player controls are on the bus while the report is up.
+"$program" >"$artifacts/x11_mpris_first_start.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+wait_for_window '^Belvorin$'
+on_the_bus || { echo "FAIL: the player controls are not on the bus while the start's report is up"; exit 1; }
+echo "the start's report is up with the player controls on the bus"
+xdotool windowfocus --sync "$found"
+xdotool key Return
+wait_for_window '^Belvorin - '
+mpris org.mpris.MediaPlayer2.Quit >/dev/null
+wait_for_exit "Quit after the first start"
+
 write_settings "$PWD" 2000
 start_belvorin "$program" "$artifacts/x11_mpris.log"
 for _ in $(seq 200); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.mpris.MediaPlayer2.belvorin | grep -q 'boolean true' && break
+  on_the_bus && break
   sleep 0.05
 done
 expect "the start" Stopped
