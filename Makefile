@@ -59,6 +59,7 @@ bench: deps
 	@echo "== bench/server_commands.sh"; bench/server_commands.sh $(BUILD)-bench
 	@echo "== bench/server_commands.sh --pipewire"; bench/server_commands.sh $(BUILD)-bench --pipewire
 	@echo "== bench/server_cpu.sh"; bench/server_cpu.sh $(BUILD)-bench
+	@echo "== bench/window_start.sh"; bench/window_start.sh $(BUILD)-bench
 
 # The sound engine's tests under ThreadSanitizer; a race ends the test.
 ENGINE_TESTS := $(basename $(notdir $(wildcard tests/test_engine_*.cpp)))
