@@ -1,6 +1,7 @@
 #include "audio/pulse_output.h"
 
 #include "audio/output_buffer.h"
+#include "audio/pulse_channels.h"
 #include "audio/pulse_timing.h"
 
 #include <pulse/pulseaudio.h>
@@ -144,9 +145,7 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   fFormat.bufferFrames = OutputBufferFrames(fFormat.rate);
   const TSampleFormat streamFormat{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(fFormat.rate),
                             static_cast<uint8_t>(fFormat.channels)};
-  // The engine renders channels in the WAV order, as libsndfile reads them.
-  pa_channel_map map;
-  pa_channel_map_init_extend(&map, streamFormat.channels, PA_CHANNEL_MAP_WAVEEX);
+  const pa_channel_map map = PulseChannelMapOf(streamFormat.channels);
   fStream = pa_stream_new(fContext, kStreamName, &streamFormat, &map);
   if (!fStream) ThrowFailure("the PulseAudio server refuses the stream");
   pa_stream_set_state_callback(fStream, &TPulseOutput::OnStreamState, this);

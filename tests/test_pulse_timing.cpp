@@ -4,6 +4,7 @@
 // that the sink has not yet taken. Through PipeWire's pulse server, when
 // the graph's next take of a cycle may come, from its requests.
 #include "audio/graph_cycle.h"
+#include "audio/pulse_channels.h"
 #include "audio/pulse_timing.h"
 
 #include <QTest>
@@ -99,6 +100,34 @@ class TestPulseTiming : public QObject {
                                             .stagedFrames = staged,
                                             .writtenFrames = written});
     QTEST(qint64{untaken}, "untaken");
+  }
+
+  // The stream names each channel's speaker in the order the engine
+  // renders (and SDL2 plays): quad is four corners, 5.0 has no LFE, 6.1 a
+  // rear centre, 7.1 its sides last. libpulse's WAVEEX order would put a
+  // quad's rears on the centre and the LFE.
+  void streamChannelsNameTheEnginesSpeakers_data() {
+    QTest::addColumn<QList<int>>("positions");
+    const int fl = PA_CHANNEL_POSITION_FRONT_LEFT, fr = PA_CHANNEL_POSITION_FRONT_RIGHT,
+              fc = PA_CHANNEL_POSITION_FRONT_CENTER, lfe = PA_CHANNEL_POSITION_LFE, rl = PA_CHANNEL_POSITION_REAR_LEFT,
+              rr = PA_CHANNEL_POSITION_REAR_RIGHT, rc = PA_CHANNEL_POSITION_REAR_CENTER,
+              sl = PA_CHANNEL_POSITION_SIDE_LEFT, sr = PA_CHANNEL_POSITION_SIDE_RIGHT;
+    QTest::newRow("mono") << QList<int>{PA_CHANNEL_POSITION_MONO};
+    QTest::newRow("stereo") << QList<int>{fl, fr};
+    QTest::newRow("3.0") << QList<int>{fl, fr, fc};
+    QTest::newRow("quad") << QList<int>{fl, fr, rl, rr};
+    QTest::newRow("5.0") << QList<int>{fl, fr, fc, rl, rr};
+    QTest::newRow("5.1") << QList<int>{fl, fr, fc, lfe, rl, rr};
+    QTest::newRow("6.1") << QList<int>{fl, fr, fc, lfe, rc, sl, sr};
+    QTest::newRow("7.1") << QList<int>{fl, fr, fc, lfe, rl, rr, sl, sr};
+  }
+  void streamChannelsNameTheEnginesSpeakers() {
+    QFETCH(QList<int>, positions);
+    const pa_channel_map map = PulseChannelMapOf(static_cast<int>(positions.size()));
+    QVERIFY(pa_channel_map_valid(&map));
+    QList<int> named;
+    for (unsigned i = 0; i < map.channels; ++i) named.append(map.map[i]);
+    QCOMPARE(named, positions);
   }
 
   void graphCycleIsTheRequestsPowerOfTwo() {
