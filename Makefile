@@ -20,7 +20,8 @@ run: build
 	./$(BUILD)/belvorin
 
 # Every test, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the sound engine's under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, then those that start threads under
+# ThreadSanitizer.
 test: check asan tsan
 
 # Every test, in the plain build.
@@ -61,13 +62,19 @@ bench: deps
 	@echo "== bench/server_cpu.sh"; bench/server_cpu.sh $(BUILD)-bench
 	@echo "== bench/window_start.sh"; bench/window_start.sh $(BUILD)-bench
 
-# The sound engine's tests under ThreadSanitizer; a race ends the test.
-ENGINE_TESTS := $(basename $(notdir $(wildcard tests/test_engine_*.cpp)))
+# The suites that start threads (label "threads", listed in
+# tests/CMakeLists.txt) under ThreadSanitizer; a race ends the test. Builds
+# those suites only (target thread_suites). Qt, libdbus and the other
+# libraries are not built with ThreadSanitizer: it would see their copies
+# and allocations (the functions it intercepts) but not the futex waits that
+# order them, and report races between Qt's own threads (its painting
+# helpers, its D-Bus thread). ignore_noninstrumented_modules leaves out what
+# those libraries do and checks every access of our code.
 tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(ENGINE_TESTS)
-	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ctest --output-on-failure -L engine
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target thread_suites
+	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -L threads
 
 # The fuzzers under libFuzzer, ASan and UBSan, one after the other, each for
 # FUZZ_SECONDS: fuzz_sound_file (the sound file reader and player),
