@@ -30,14 +30,16 @@ check: build
 
 # Every test under AddressSanitizer (leaks too) and UndefinedBehaviorSanitizer:
 # any finding ends the program with an error, and so fails its test. The
-# leaks of libraries we use, none ours, are listed in tests/lsan.supp.
+# leaks of libraries we use, none ours, are listed in tests/lsan.supp. The
+# packaging checks (label "packaging") are left out: they run none of our
+# code under the sanitizers, and `make check` runs them.
 asan: deps
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_ASAN=ON >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1" \
 	  LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
 	  UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -LE packaging
 
 # The Debian package, $(BUILD)/belvorin_VERSION_ARCH.deb: the program, its
 # desktop entry, icon and metainfo under /usr (see cmake/package.cmake).
