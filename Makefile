@@ -51,8 +51,9 @@ package: configure
 screenshot: build
 	@scripts/screenshot $(BUILD)/belvorin docs/belvorin.png
 
-# The benchmarks compare the program with mpv, which nothing else needs.
-bench: export BELVORIN_EXTRA_PACKAGES = mpv
+# The benchmarks compare the program with mpv, and time its first window
+# through xcb: nothing else needs either.
+bench: export BELVORIN_EXTRA_PACKAGES = mpv libxcb1-dev
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBELVORIN_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
