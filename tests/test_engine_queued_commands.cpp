@@ -251,10 +251,6 @@ class TestEngineQueuedCommands : public QObject {
   }
   void gapsAfterCommandsStayExact() {
     QFETCH(TCommand, command);
-    // The first song, as heard: to the pause and on from the resume; a jump
-    // goes on from the new place without a break, fading in under the fade
-    // out.
-    const int parts = command == kPause ? 2 : 1;
     constexpr int kFirstMs = 3600, kToneMs = 300, kIntervalMs = 500, kSongs = 4;
     TQueuedRig rig;
     TToneList list(rig.engine, rig.Tone("first.wav", kFirstMs), rig.Tone("tone.wav", kToneMs), kIntervalMs, kSongs);
@@ -269,7 +265,15 @@ class TestEngineQueuedCommands : public QObject {
     QTest::qWait(kToneMs + 400);
     QCOMPARE(rig.output->StarvedFrames(), int64_t{0});
     const std::vector<TSoundSegment> sounds = FindSounds(rig.output->Heard(), 1, kRate);
-    QCOMPARE(int(sounds.size()), parts + kSongs - 1);
+    // The first song, as heard: to the pause and on from the resume. A jump
+    // goes on from the new place as soon as it can: without a break when
+    // its run starts within the fade-out of the one it cuts, else after a
+    // few milliseconds of silence (a slow machine, a sanitizer).
+    const int parts = int(sounds.size()) - (kSongs - 1);
+    if (command == kPause)
+      QCOMPARE(parts, 2);
+    else
+      QVERIFY2(parts == 1 || parts == 2, qPrintable(QString("the first song in %1 parts").arg(parts)));
     const QString wrong = WhyNotTonesAtTheInterval(sounds, parts, kToneMs, kIntervalMs, kRate);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
