@@ -3,6 +3,9 @@
 // A file's layout names the speaker of each of its channels in libsndfile's
 // words (SF_CHANNEL_MAP_*); the device's channels are in the WAV order, as
 // the outputs open them.
+//
+// Threads: a map is made once and then only read, by whichever thread
+// decodes (the feeder under the engine's feed lock, an export's worker).
 #include <cstddef>
 #include <vector>
 

@@ -4,6 +4,9 @@
 // at a time, and opening a file by its path makes each of those reads a
 // system call: about thirty to open a WAV file, a cost that comes between
 // an open and its play.
+//
+// Threads: one reader per decoder, used by the thread its decoder is used
+// by; no lock.
 #include <QString>
 #include <array>
 #include <cstdint>

@@ -4,6 +4,9 @@
 // frames when its header does not say how many there are. Each decoder
 // reads the file through a TFileReader of its own, whose failures (a read
 // error, a file that shrank) end a read like the decoder's own.
+//
+// Threads: a decoder belongs to its TSoundFile, used by one thread at a
+// time as that says; it takes no lock of its own.
 #include "audio/channel_map.h"
 
 #include <QString>

@@ -5,6 +5,10 @@
 // when one answers (PipeWire answers for it too) and SDL_AUDIODRIVER names
 // no other driver; otherwise SDL2 with whichever driver it finds, which
 // also reports clearly when there is none.
+//
+// Threads: as every TAudioOutput (audio_output.h): Open, Start and Close
+// on the engine's thread; RenderAgainFrom and FirstUntakenFrame as the
+// chosen output allows them.
 #include "audio/audio_output.h"
 
 #include <memory>

@@ -48,7 +48,9 @@ int64_t GapFrames(int intervalMs, int rate);
 // `cancel` is seen set (it then returns null). Reports its progress as
 // each song begins and every two hundredth of the list in between. Throws
 // TSongFailure for a song that cannot be opened or read to its end, and
-// TWriteFailure for the file.
+// TWriteFailure for the file. Runs on the caller's thread (the export's
+// worker) with files of its own: it shares nothing with the players but
+// `cancel`, which any thread may set, and calls `progress` on that thread.
 std::unique_ptr<TExportSoundFile> RenderSongList(const TListExportRequest& request,
                                                  const std::function<void(const TListRenderProgress&)>& progress,
                                                  const std::atomic<bool>& cancel);
