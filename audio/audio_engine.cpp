@@ -401,13 +401,10 @@ void TAudioEngine::WaitForFrame(int64_t frame) {
         std::this_thread::yield();
     }
   }
-  fScheduledStart = frame;
 }
 
-std::optional<int64_t> TAudioEngine::PlayFrame() {
+bool TAudioEngine::CanStillStartAt(int64_t frame) {
   const int64_t now = CommandFrame();
-  const std::optional<int64_t> scheduled = std::exchange(fScheduledStart, std::nullopt);
-  if (!scheduled) return std::nullopt;
   // A wait that ended late, its thread woken late on a busy machine or the
   // file slow to open, still lands its play on the frame while the output
   // can replace the frames there, with room for the play's own steps up to
@@ -418,8 +415,7 @@ std::optional<int64_t> TAudioEngine::PlayFrame() {
   if (fTimeline && fFormat.rewritableFrames > 0)
     earliest = std::clamp(UntouchedFrame() + fFormat.bufferFrames + int64_t{fFormat.rate} * kCommandMarginMs / 1000,
                           fLeadInEndFrame, now);
-  if (*scheduled >= earliest) return scheduled;
-  return std::nullopt;
+  return frame >= earliest;
 }
 
 void TAudioEngine::Render(float* out, int frames, TClock::time_point due) noexcept {

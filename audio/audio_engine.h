@@ -134,23 +134,16 @@ class TAudioEngine : private TOutputClient {
   // moment of the end.
   void NoteReportDelivery(TClock::duration delay);
 
-  // Gaps on the device's clock, in frames; GUI thread only. While a song's
-  // end is being reported, its end frame is the moment the report stands
-  // for, however late or early the handler runs (the media player sets it
-  // around the report's delivery).
-  void SetReportedEnd(std::optional<int64_t> frame) { fReportedEnd = frame; }
-  std::optional<int64_t> ReportedEnd() const { return fReportedEnd; }
-  // Blocks until a command given now acts a few milliseconds before `frame`
-  // (at once with an unpaced or a closed output), then makes `frame` the
-  // start of the next play, so that the play starts there however long the
-  // steps before it take.
+  // Gaps on the device's clock, in frames. Blocks until a command given
+  // now acts a few milliseconds before `frame` (at once with an unpaced or
+  // a closed output), which leaves the steps before a play placed there
+  // (closing and opening a file) time to run.
   void WaitForFrame(int64_t frame);
-  // Where a play given now starts: the frame a wait has just ended on, while
-  // it is still ahead or, with an output that can replace what it holds,
-  // while the output can still change it; else nothing: the play starts
-  // as soon as it can (StartVoice with no frame). Either way the wait's
-  // frame is used up.
-  std::optional<int64_t> PlayFrame();
+  // Whether a play given now can still start at `frame`: while it is still
+  // ahead or, with an output that can replace what it holds, while the
+  // output can still change it. Else the play starts as soon as it can
+  // (StartVoice with no frame).
+  bool CanStillStartAt(int64_t frame);
 
  private:
   struct TWatch {
@@ -227,8 +220,6 @@ class TAudioEngine : private TOutputClient {
   int64_t fStreamStartFrame = 0;             // the output's first frame since it opened
   bool fStartsWithFirstVoice = false;        // opened, its rendering started by the next voice (GUI thread)
   int64_t fLeadInEndFrame = 0;               // no command timed by the timeline acts before it (paced outputs)
-  std::optional<int64_t> fReportedEnd;       // GUI thread
-  std::optional<int64_t> fScheduledStart;    // GUI thread
 
   // Feeding: the voices still decoding, and every file read.
   std::mutex fFeedMutex;

@@ -112,13 +112,13 @@ TRun RunGaps(const TInterval& interval, const QString& folder) {
     int played = 1;
     QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
       if (player.NotifyValue() != nvSuccessful) return;
-      const auto reported = gapClock.Now();
+      const auto reported = gapClock.EndMoment(player.NotifyEndFrame());
       if (played == interval.gaps + 1) return loop.quit();
-      gapClock.WaitUntil(reported + std::chrono::milliseconds(waitMs));
+      const std::optional<int64_t> startFrame = gapClock.WaitUntil(reported + std::chrono::milliseconds(waitMs));
       player.Close();
       player.FileName = songs[played++ % 2];
       player.Open();
-      player.Play();
+      player.Play(startFrame);
     });
     player.FileName = songs[0];
     player.Open();

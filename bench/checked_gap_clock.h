@@ -13,15 +13,15 @@
 class TCheckedGapClock : public TGapClock {
  public:
   explicit TCheckedGapClock(TAudioEngine& engine) : fEngine(engine), fClock(engine) {}
-  TTime Now() const override { return fClock.Now(); }
-  void WaitUntil(TTime moment) override {
-    fClock.WaitUntil(moment);
-    if (!fEngine.IsStarted()) return;
+  TTime EndMoment(std::optional<int64_t> endFrame) const override { return fClock.EndMoment(endFrame); }
+  std::optional<int64_t> WaitUntil(TTime moment) override {
+    const std::optional<int64_t> frame = fClock.WaitUntil(moment);
+    if (!frame) return frame;
     const int rate = fEngine.Format().rate;
-    const auto frame = std::llround(1e-9 * static_cast<double>(moment.time_since_epoch().count()) * rate);
-    const int64_t lateFrames = fEngine.CommandFrame() - frame;
+    const int64_t lateFrames = fEngine.CommandFrame() - *frame;
     ++fWaits;
     if (lateFrames > 0) ++fLate, fLatestMs = std::max(fLatestMs, 1000.0 * static_cast<double>(lateFrames) / rate);
+    return frame;
   }
   // The waits since the last call, and how many ended past their frame.
   QString TakeCount() {

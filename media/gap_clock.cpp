@@ -26,15 +26,17 @@ int64_t FrameOfTime(TGapClock::TTime time, int rate) {
 TGapClock::TTime SteadyNow() { return TGapClock::TTime(std::chrono::steady_clock::now().time_since_epoch()); }
 }  // namespace
 
-TGapClock::TTime TDeviceGapClock::Now() const {
+TGapClock::TTime TDeviceGapClock::EndMoment(std::optional<int64_t> endFrame) const {
   if (!fEngine.IsStarted()) return SteadyNow();
-  return TimeOfFrame(fEngine.ReportedEnd().value_or(fEngine.CommandFrame()), fEngine.Format().rate);
+  return TimeOfFrame(endFrame.value_or(fEngine.CommandFrame()), fEngine.Format().rate);
 }
 
-void TDeviceGapClock::WaitUntil(TTime moment) {
+std::optional<int64_t> TDeviceGapClock::WaitUntil(TTime moment) {
   if (fEngine.IsStarted()) {
-    fEngine.WaitForFrame(FrameOfTime(moment, fEngine.Format().rate));
-    return;
+    const int64_t frame = FrameOfTime(moment, fEngine.Format().rate);
+    fEngine.WaitForFrame(frame);
+    return frame;
   }
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(moment.time_since_epoch()));
+  return std::nullopt;
 }

@@ -3,7 +3,14 @@
 // on the sound device's frames, so that an interval of N ms is N × rate /
 // 1000 frames of silence to the listener, whatever the system clock and the
 // handler's own steps do; tests put in a clock of their own.
+//
+// A gap goes: the song's end report names the device frame its song ends
+// at (TMediaPlayer::NotifyEndFrame); EndMoment makes that a moment on the
+// clock; WaitUntil waits for the moment plus the interval and returns the
+// device frame it stands for; Play starts the next song at that frame.
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 class TAudioEngine;
 
@@ -12,21 +19,26 @@ class TGapClock {
   // Nanoseconds on the clock's own time line.
   using TTime = std::chrono::time_point<TGapClock, std::chrono::nanoseconds>;
   virtual ~TGapClock() = default;
-  virtual TTime Now() const = 0;
-  virtual void WaitUntil(TTime moment) = 0;
+  // The moment a song ended: `endFrame`, the device frame its end report
+  // names, on a clock that runs on the device's frames; else now.
+  virtual TTime EndMoment(std::optional<int64_t> endFrame) const = 0;
+  // Returns at `moment`, with the device frame a play must start at to
+  // start at the moment, where the clock can name one; with none, a play
+  // given now starts as soon as it can.
+  virtual std::optional<int64_t> WaitUntil(TTime moment) = 0;
 };
 
-// While the output runs, "now" is the frame that a command given now acts
-// at, or, while a song's end is being reported, that end's frame; a wait
-// ends a few milliseconds before its moment, and the play that follows it
-// starts at the moment's frame. With no output running it is the steady
-// clock (the output cannot start between a Now and the WaitUntil after it:
-// only a play starts it).
+// While the output runs, a moment is a device frame: a song's end is the
+// frame its report names (however late or early the handler runs), or,
+// with none named, the frame a command given now acts at; a wait ends a few
+// milliseconds before its frame and returns it. With no output running it
+// is the steady clock and names no frame (the output cannot start between
+// an EndMoment and the WaitUntil after it: only a play starts it).
 class TDeviceGapClock : public TGapClock {
  public:
   explicit TDeviceGapClock(TAudioEngine& engine) : fEngine(engine) {}
-  TTime Now() const override;
-  void WaitUntil(TTime moment) override;
+  TTime EndMoment(std::optional<int64_t> endFrame) const override;
+  std::optional<int64_t> WaitUntil(TTime moment) override;
 
  private:
   TAudioEngine& fEngine;

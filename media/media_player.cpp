@@ -95,10 +95,12 @@ struct TMediaPlayer::TImpl {
     return ended;
   }
 
-  void Deliver(TMPNotifyValues value, const QString& failure = {}) {
+  void Deliver(TMPNotifyValues value, const QString& failure = {}, std::optional<int64_t> endFrame = std::nullopt) {
     self.fNotifyValue = value;
     self.fFailureText = failure;
+    self.fNotifyEndFrame = endFrame;
     emit self.OnNotify();
+    self.fNotifyEndFrame.reset();
   }
 
   bool TakeNotify(bool byDefault) {
@@ -142,13 +144,8 @@ struct TMediaPlayer::TImpl {
             Deliver(*tag->cutBy);
             return;
           }
-          // The handler's "now" is the song's end, the moment it reports.
-          struct TReportedEndScope {
-            TAudioEngine& engine;
-            ~TReportedEndScope() { engine.SetReportedEnd(std::nullopt); }
-          } scope{engine};
-          engine.SetReportedEnd(tag->endFrame);
-          Deliver(nvSuccessful);
+          // The report names the song's end, the moment it stands for.
+          Deliver(nvSuccessful, {}, tag->endFrame);
         },
         Qt::QueuedConnection);
   }
@@ -351,12 +348,12 @@ void TMediaPlayer::Close() {
   if (notify) d.Post(nvSuccessful);
 }
 
-void TMediaPlayer::Play() {
+void TMediaPlayer::Play(std::optional<int64_t> startFrame) {
   auto& d = *fImpl;
   const bool notify = d.TakeNotify(true);
   d.RequireOpen();
   d.engine.Start();
-  const std::optional<int64_t> at = d.engine.PlayFrame();
+  const std::optional<int64_t> at = startFrame && d.engine.CanStillStartAt(*startFrame) ? startFrame : std::nullopt;
   d.BeginCommand(nvSuperseded);
   d.CutShort(nvSuperseded);
   if (d.voice || d.pendingRun) {
@@ -392,9 +389,8 @@ void TMediaPlayer::PauseToggle() {
   } else if (d.paused) {
     const bool notify = asked.value_or(true);
     d.engine.Start();
-    const std::optional<int64_t> at = d.engine.PlayFrame();
     if (notify) d.CutShort(nvSuperseded);
-    d.RunReporting(at, notify || d.reportOwed);
+    d.RunReporting(std::nullopt, notify || d.reportOwed);
   } else if (endOnItsWay && d.originFrame >= d.file->LengthBound()) {
     // The song got to its end in the same moment (a jump to the end, a
     // pause in its last instant): it stays paused there, and a resume ends it.

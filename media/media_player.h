@@ -45,6 +45,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TAudioEngine;
 class TVoice;
@@ -84,6 +85,11 @@ class TMediaPlayer : public QObject {
   TMPNotifyValues NotifyValue() const { return fNotifyValue; }
   // With a report of failure, what failed: "<path>: <reason>".
   const QString& FailureText() const { return fFailureText; }
+  // With the successful report of a song played to its end, the device
+  // frame its end stands at: the moment the report stands for, however late
+  // or early its handler runs. None with any other report, and between
+  // reports.
+  std::optional<int64_t> NotifyEndFrame() const { return fNotifyEndFrame; }
 
   // Closes first if open; throws std::runtime_error with the reason and the
   // path when the file cannot be opened, leaving the component closed.
@@ -94,7 +100,10 @@ class TMediaPlayer : public QObject {
   // These need an open device, else they throw the device-not-open error.
   // Play, and a PauseToggle that resumes, also throw when no sound output
   // is available. Stop, a pause and Seek work in every state of the output.
-  void Play();
+  // Play starts at device frame `startFrame` where the output can still
+  // start a song there (a gap clock's wait names it), else as soon as it
+  // can.
+  void Play(std::optional<int64_t> startFrame = std::nullopt);
   void Stop();
   void PauseToggle();
   void Seek(int32_t positionMs);  // passed on unchecked
@@ -114,5 +123,6 @@ class TMediaPlayer : public QObject {
   std::unique_ptr<TImpl> fImpl;
   TMPNotifyValues fNotifyValue = nvSuccessful;
   QString fFailureText;
+  std::optional<int64_t> fNotifyEndFrame;
   friend struct TImpl;
 };

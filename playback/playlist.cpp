@@ -52,10 +52,11 @@ void TFormMain::MediaPlayer2Notify() {
     SelectAndLoadCurrentSong(*this);
     // The gap is waited out here, in the handler: nothing else happens in
     // the window until the next song has started.
-    const TGapClock::TTime songEnded = GapClock.Now();
-    GapClock.WaitUntil(songEnded + std::chrono::milliseconds(IntervalMs(*SpinInterval)));
+    const TGapClock::TTime songEnded = GapClock.EndMoment(MediaPlayer2->NotifyEndFrame());
+    const std::optional<int64_t> startFrame =
+        GapClock.WaitUntil(songEnded + std::chrono::milliseconds(IntervalMs(*SpinInterval)));
     MediaPlayer2->Open();
-    MediaPlayer2->Play();
+    MediaPlayer2->Play(startFrame);
   } else {
     MediaPlayer2->Close();
     ShowEnded(*this);

@@ -104,34 +104,33 @@ int Play(const QString& eventsPath, const std::vector<int>& waits) {
   bool warmingUp = true;
   size_t run = 0;
   int played = 0;
-  auto playNext = [&] {
+  auto playNext = [&](std::optional<int64_t> startFrame) {
     player.Close();
     player.FileName = song;
     player.Open();
     if (!warmingUp) out << "P " << Ms(NowMs()) << "\n";
-    player.Play();
+    player.Play(startFrame);
     ++played;
   };
   auto noteStarved = [&] { out << "starved " << engine.StarvedFrames() << "\n"; };
   QObject::connect(&player, &TMediaPlayer::OnNotify, [&] {
     if (player.NotifyValue() != nvSuccessful) return;
-    const auto reported = gapClock.Now();
+    const auto reported = gapClock.EndMoment(player.NotifyEndFrame());
     if (!warmingUp) out << "R " << Ms(NowMs()) << "\n";
     if (warmingUp || played == kGapsEach + 1) {
       if (!warmingUp) noteStarved(), out << "waits " << gapClock.TakeCount() << "\n";
       // A pause longer than any gap tells the runs apart in the recording.
       if (!std::exchange(warmingUp, false) && ++run == waits.size()) return loop.quit();
-      gapClock.WaitUntil(reported + std::chrono::seconds(3));
+      const std::optional<int64_t> afterThePause = gapClock.WaitUntil(reported + std::chrono::seconds(3));
       gapClock.TakeCount();  // the pause is none of the run's gaps
       played = 0;
       out << "wait " << waits[run] << "\n";
       noteStarved();
-      return playNext();
+      return playNext(afterThePause);
     }
-    gapClock.WaitUntil(reported + std::chrono::milliseconds(waits[run]));
-    playNext();
+    playNext(gapClock.WaitUntil(reported + std::chrono::milliseconds(waits[run])));
   });
-  playNext();
+  playNext(std::nullopt);
   loop.exec();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The rate the engine's timeline follows, against the nominal one.

@@ -2,7 +2,7 @@
 
 #include "support/manual_output.h"
 
-void TManualGapClock::WaitUntil(TTime moment) {
+std::optional<int64_t> TManualGapClock::WaitUntil(TTime moment) {
   const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(moment - fNow).count());
   Waits.append(ms);
   if (OnWait) OnWait();
@@ -10,4 +10,5 @@ void TManualGapClock::WaitUntil(TTime moment) {
     if (fOutput) fOutput->Advance(ms);
     fNow = moment;
   }
+  return std::nullopt;
 }

@@ -11,8 +11,11 @@ class TManualOutput;
 class TManualGapClock : public TGapClock {
  public:
   explicit TManualGapClock(TManualOutput* output = nullptr) : fOutput(output) {}
-  TTime Now() const override { return fNow; }
-  void WaitUntil(TTime moment) override;
+  // Now, whatever the report says: the clock stands still.
+  TTime EndMoment(std::optional<int64_t>) const override { return fNow; }
+  // Names no frame: the manual output has advanced to the moment, and a
+  // play given now starts there.
+  std::optional<int64_t> WaitUntil(TTime moment) override;
 
   // The waits asked for, in milliseconds, in order.
   QList<int> Waits;

@@ -8,12 +8,12 @@ TToneList::TToneList(TAudioEngine& engine, const QString& first, const QString& 
   fPlayer.FileName = first;
   connect(&fPlayer, &TMediaPlayer::OnNotify, this, [this] {
     if (fPlayer.NotifyValue() != nvSuccessful || fPlayed == fSongs) return;
-    const TGapClock::TTime ended = fClock.Now();
+    const TGapClock::TTime ended = fClock.EndMoment(fPlayer.NotifyEndFrame());
     fPlayer.Close();
     fPlayer.FileName = fTone;
-    fClock.WaitUntil(ended + std::chrono::milliseconds(fIntervalMs));
+    const std::optional<int64_t> startFrame = fClock.WaitUntil(ended + std::chrono::milliseconds(fIntervalMs));
     fPlayer.Open();
-    fPlayer.Play();
+    fPlayer.Play(startFrame);
     ++fPlayed;
   });
 }
