@@ -1,23 +1,18 @@
 #pragma once
-// The program's one output stream and the mixer of its voices.
+// The program's one output stream and the mixer of its voices: it opens
+// and closes the output, starts, stops and feeds the voices, and has the
+// output render again what a command changed. Where the frames stand is
+// the command clock's (audio/command_clock.h), whose frames every command
+// acts at; the reports of the voices' ends are the end watches'
+// (audio/end_watches.h). The calls below forward to them, so that a user
+// of the engine needs no other header.
 //
-// Every command acts at a device frame: CommandFrame() is the first frame
-// that a command given now can still change, a constant distance ahead of
-// what is rendered (or behind it, with an output that can replace frames it
-// holds: it renders them again). A voice started now begins there, a voice stopped now
-// falls silent there, and the end of a song is reported when command time
-// reaches its last frame. Since the same distance applies to both sides,
-// the time a program waits between an end report and its next play is the
-// silence the listener hears. A user's command needs none of that distance:
-// ImmediateFrame() is the first frame the output's device has not taken yet
-// and that a rewrite can still reach, where the output can tell (a sound
-// server's read index), so that a pause, a stop or a play is heard within
-// milliseconds of the call.
-//
-// Threads: the output's audio thread renders (no locks). With a paced output
-// a feeder thread keeps the voices' rings full and a notifier thread sleeps
-// until the next end is due. With an unpaced (manual) output both jobs run in
-// the thread that advances it. Everything else is called from one thread.
+// Threads: the output's audio thread renders (no locks); with the
+// PulseAudio output the GUI thread renders again too, under the output's
+// lock. With a paced output a feeder thread keeps the voices' rings full
+// and the end watches' notifier thread sleeps until the next end is due.
+// With an unpaced (manual) output both jobs run in the thread that
+// advances it. Everything else is called from one thread (the GUI thread).
 //
 // The output is in one of three states, and every call below is valid in
 // each: open (from Start until it closes), closed (before the first Start,
@@ -30,6 +25,8 @@
 // CloseIfIdle closes the lost output and ends its threads, and Start then
 // opens a new one.
 #include "audio/audio_output.h"
+#include "audio/command_clock.h"
+#include "audio/end_watches.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,7 +40,6 @@
 #include <thread>
 #include <vector>
 
-class TDeviceTimeline;
 class TMixer;
 class TSoundFile;
 class TVoice;
@@ -51,8 +47,8 @@ class TVoice;
 class TAudioEngine : private TOutputClient {
  public:
   using TClock = std::chrono::steady_clock;
-  using TWatchId = uint64_t;
-  enum class TUnwatched { kCancelled, kEnded };
+  using TWatchId = TEndWatches::TWatchId;
+  using TUnwatched = TEndWatches::TUnwatched;
 
   // An output with no voice for this long closes, so that an idle program
   // costs nothing and leaves the sound server's device free to sleep.
@@ -84,28 +80,18 @@ class TAudioEngine : private TOutputClient {
   // in time: the engine's own underruns, heard as silence.
   int64_t StarvedFrames() const;
 
-  // Valid in every state; closed, all three are the frame after the last
-  // one rendered (less the latency, for a heard frame of an unpaced output).
-  int64_t CommandFrame();
-  int64_t HeardFrame() const;
-  // The first frame a user's command can still change now: where the
-  // output tells how far its device has got (a sound server's read index),
-  // as early as that allows, else CommandFrame(). Never behind one given
-  // before. It asks the output, which may take a round trip to its server.
-  int64_t ImmediateFrame();
+  // Where the frames stand, in every state (see audio/command_clock.h).
+  int64_t CommandFrame() { return fClock.CommandFrame(); }
+  int64_t HeardFrame() const { return fClock.HeardFrame(); }
+  int64_t ImmediateFrame() { return fClock.ImmediateFrame(); }
   // Whether a voice started with no frame is heard within milliseconds,
   // the output telling where its device stands: a command after it in the
   // same handler would then have to silence what may already sound, so a
   // caller best starts it once the handler is done.
-  bool HearsPlaysAtOnce() const;
-  // Where to stop a voice that starts at `start`, now: at its start when no
-  // part of it can have been heard yet, so that all of it is silenced, else
-  // at ImmediateFrame(). Asks the output once at most.
-  int64_t HaltFrame(int64_t start);
-  // The first frame that no callback has rendered or may be rendering now,
-  // or that the output can still replace: a voice that starts there or
-  // later has not been heard in any part.
-  int64_t UntouchedFrame() const;
+  bool HearsPlaysAtOnce() const { return fClock.HearsPlaysAtOnce(); }
+  int64_t HaltFrame(int64_t start) { return fClock.HaltFrame(start); }
+  // A voice that starts here or later has not been heard in any part.
+  int64_t UntouchedFrame() const { return fClock.UntouchedFrame(); }
 
   // A voice reading `file` from `fileFrame`, sounding from device frame
   // `startFrame` on, or with none given, from the ImmediateFrame() taken
@@ -118,44 +104,35 @@ class TAudioEngine : private TOutputClient {
   // any state.
   void StopVoice(TVoice& voice, int64_t frame);
 
-  // Calls `onEnd` once, when command time reaches the voice's end, from the
-  // notifier thread or the thread advancing a manual output, under the
-  // engine's lock: it must only post. Unwatch tells whether the end had
-  // come (and, if it had, makes sure `onEnd` has been called).
-  TWatchId WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd);
-  TUnwatched Unwatch(TWatchId id);
-  // Whether command time has passed the voice's end (it played to its end).
-  bool HasEnded(const TVoice& voice);
+  // The voices' ends (see audio/end_watches.h): `onEnd` runs once, when
+  // command time reaches the voice's end, from the notifier thread or the
+  // thread advancing a manual output, under the watches' lock: it must only
+  // post.
+  TWatchId WatchEnd(std::shared_ptr<TVoice> voice, std::function<void()> onEnd) {
+    return fWatches.Watch(std::move(voice), std::move(onEnd));
+  }
+  TUnwatched Unwatch(TWatchId id) { return fWatches.Unwatch(id); }
+  bool HasEnded(const TVoice& voice) { return fWatches.HasEnded(voice); }
+  void NoteReportDelivery(TClock::duration delay) { fWatches.NoteReportDelivery(delay); }
   // Whether the voice's last frame has been heard.
   bool IsHeardToEnd(const TVoice& voice) const;
-  // How long an end report took from being posted to being handled; ends
-  // are posted that much early (as an average, within a bound), besides a
-  // head start of their own, so that the handler runs at or just before the
-  // moment of the end.
-  void NoteReportDelivery(TClock::duration delay);
 
   // Gaps on the device's clock, in frames. Blocks until a command given
   // now acts a few milliseconds before `frame` (at once with an unpaced or
   // a closed output), which leaves the steps before a play placed there
   // (closing and opening a file) time to run.
-  void WaitForFrame(int64_t frame);
+  void WaitForFrame(int64_t frame) { fClock.WaitForFrame(frame); }
   // Whether a play given now can still start at `frame`: while it is still
   // ahead or, with an output that can replace what it holds, while the
   // output can still change it. Else the play starts as soon as it can
   // (StartVoice with no frame).
-  bool CanStillStartAt(int64_t frame);
+  bool CanStillStartAt(int64_t frame) { return fClock.CanStillStartAt(frame); }
 
  private:
-  struct TWatch {
-    TWatchId id;
-    std::shared_ptr<TVoice> voice;
-    std::function<void()> onEnd;
-  };
-
   void Render(float* out, int frames, TClock::time_point due) noexcept override;
   int64_t RewindTo(int64_t frame, int64_t most) noexcept override;
   void RenderOffPace(float* out, int frames) noexcept override;
-  int64_t RenderedFrames() const noexcept override { return fRenderedFrames.load(std::memory_order_acquire); }
+  int64_t RenderedFrames() const noexcept override { return fClock.Rendered(); }
   void Mix(float* out, int64_t first, int frames) noexcept;
   // Has the output render again what a command at `frame` changed.
   void RenderAgainFrom(int64_t frame);
@@ -165,38 +142,21 @@ class TAudioEngine : private TOutputClient {
   void OnLatencyChanged(int frames) noexcept override;
 
   // Ends every voice that still sounds through a lost output, with the loss
-  // as its failure, so that its watched end falls due; nothing while the
-  // output is not lost.
-  void FailLostVoicesLocked();
+  // as its failure; returns the loss's cause, or null while the output is
+  // not lost. Under fVoicesMutex.
+  const char* FailLostVoicesLocked();
+  // The voices' side of a look for ends: a lost output's voices fail, and
+  // the voices the mixer is done with are let go. Returns the loss's cause,
+  // or null.
+  const char* TendVoices();
   // Closes a lost output (its voices' ends posted first); GUI thread.
   void ReapLostOutput();
   // Closes the output and ends the threads; every voice is let go.
   void CloseOutput();
 
-  // The frame a steady device would render now; the first a command can
-  // change, whatever the timeline says.
-  int64_t SteadyFrame(int64_t rendered) const;
-  // The first frame the device has not taken, where the output can tell.
-  std::optional<TAudioOutput::TUntaken> UntakenFrame();
-  // ImmediateFrame() from the output's answer.
-  int64_t ImmediateFrameOf(const std::optional<TAudioOutput::TUntaken>& untaken);
-  int64_t EarliestChangeable(int64_t rendered) const;
-  bool IsDue(const TVoice& voice, int64_t commandFrame) const;
-  int64_t ReportLeadFrames() const;
   void FeedLocked();
-  void PostDueEndsLocked();
   void ForgetReleasedLocked();
-  // When the next watched end is due on the timeline, and whether an end
-  // is watched that the timeline cannot place yet; then when the notifier
-  // should look again.
-  struct TNextDue {
-    std::optional<TClock::time_point> at;
-    bool untimed = false;
-  };
-  TNextDue NextDueLocked() const;
-  TClock::time_point NextDeadlineLocked(const TNextDue& due) const;
   void RunFeeder();
-  void RunNotifier();
   // Ends the feeder and the notifier; they can be started again.
   void StopThreads();
 
@@ -205,39 +165,27 @@ class TAudioEngine : private TOutputClient {
   const std::chrono::milliseconds fIdleClose;
   bool fStarted = false;
   TDeviceFormat fFormat;
-  int64_t fCommandMarginFrames = 0;
+  TCommandClock fClock;
+  TEndWatches fWatches;
   std::unique_ptr<TMixer> fMixer;
-  std::unique_ptr<TDeviceTimeline> fTimeline;  // paced outputs only
-  std::atomic<int> fLatencyFrames{0};  // as the output last said
-  std::atomic<int64_t> fRenderedFrames{0};
   std::atomic<int64_t> fStarvedFrames{0};
   int64_t fFurthestRendered = 0;  // the side that renders only
   int64_t fBusyAtFrame = 0;  // a voice's start, or rendered frames when a check last found one (GUI thread)
-  std::atomic<int64_t> fLastCommandFrame{0};
-  std::atomic<int64_t> fLastImmediateFrame{0};
-  std::atomic<int64_t> fReportLeadNs{0};   // learnt delivery delay of the event loop
-  std::atomic<int64_t> fWakeLatenessNs{0};  // learnt lateness of the notifier's wake-ups
-  int64_t fStreamStartFrame = 0;             // the output's first frame since it opened
-  bool fStartsWithFirstVoice = false;        // opened, its rendering started by the next voice (GUI thread)
-  int64_t fLeadInEndFrame = 0;               // no command timed by the timeline acts before it (paced outputs)
+  bool fStartsWithFirstVoice = false;  // opened, its rendering started by the next voice (GUI thread)
 
   // Feeding: the voices still decoding, and every file read.
   std::mutex fFeedMutex;
   std::condition_variable fFeedWake;
   std::vector<std::shared_ptr<TVoice>> fFeeding;
 
-  // Voices in the mixer and the ends being watched.
-  std::mutex fMutex;
-  std::condition_variable fNotifierWake;
+  // The voices in the mixer.
+  std::mutex fVoicesMutex;
   std::vector<std::shared_ptr<TVoice>> fVoices;
-  std::vector<TWatch> fWatches;
-  TWatchId fLastWatch = 0;
 
   // Set by the output when it is lost, cleared when it is closed.
   std::atomic<const char*> fLostCause{nullptr};
-  std::string fLostCauseText;  // a copy, under fMutex
+  std::string fLostCauseText;  // a copy, under fVoicesMutex
 
   std::atomic<bool> fQuit{false};
   std::thread fFeeder;
-  std::thread fNotifier;
 };

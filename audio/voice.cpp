@@ -82,7 +82,8 @@ int64_t TVoice::EndNow() const {
 }
 
 void TVoice::FailAt(int64_t frame, const char* cause) {
-  if (IsLost()) return;
+  // The voices and the watched ends are failed under locks of their own.
+  if (fLossJudged.exchange(true, std::memory_order_acq_rel)) return;
   const int64_t at = std::max(frame, fStart);
   if (fEnd.load(std::memory_order_acquire) <= at) return;  // it had ended whole by then
   fLostFailure = fPath + ": " + QString::fromUtf8(cause);

@@ -66,7 +66,8 @@ class TVoice {
   const QString& ReadFailure() const;
   // The output this voice sounds through is gone: unless it has already
   // ended by then, it ends at `frame` (never before its start) with
-  // "<path>: <cause>" as its failure. Once only; under the engine's lock.
+  // "<path>: <cause>" as its failure. The first call decides, from any
+  // thread.
   void FailAt(int64_t frame, const char* cause);
   // Whether FailAt ended it.
   bool IsLost() const { return fLostAt.load(std::memory_order_acquire) != kNever; }
@@ -112,6 +113,7 @@ class TVoice {
   std::atomic<int64_t> fEnd{kNever};
   // A lost output's end, and its failure, written once before it.
   std::atomic<int64_t> fLostAt{kNever};
+  std::atomic<bool> fLossJudged{false};  // taken by the FailAt that decides
   QString fLostFailure;
   std::atomic<bool> fReleased{false};
 };

@@ -42,6 +42,25 @@ for folder in "${!allowed[@]}"; do
   done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$folder" || true)
 done
 
+# Inside audio/, the engine's parts point down too: the engine includes the
+# end watches, which include the command clock; no other file of the
+# program includes them, and the outputs and decoders below the engine
+# never include it.
+declare -A includedOnlyBy=(
+  [audio/audio_engine.h]="^(audio/audio_engine\.cpp|(app|mpris|media|playback|settings|songlist)/.*)$"
+  [audio/end_watches.h]="^audio/(audio_engine|end_watches)\.(h|cpp)$"
+  [audio/command_clock.h]="^audio/(audio_engine|end_watches|command_clock)\.(h|cpp)$"
+)
+for header in "${!includedOnlyBy[@]}"; do
+  while IFS=: read -r file line text; do
+    if ! [[ $file =~ ${includedOnlyBy[$header]} ]]; then
+      echo "$file:$line: only the engine's own layers include $header: $text"
+      failures=$((failures + 1))
+    fi
+  done < <(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]$header[\">]" \
+             "${!allowed[@]}" 2>/dev/null || true)
+done
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures include(s) point the wrong way"
   exit 1
