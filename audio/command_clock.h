@@ -14,9 +14,12 @@
 //
 // Threads: the rendering side (the output's audio thread, or a thread
 // rendering again under the output's lock) moves the rendered count and
-// feeds the timeline (SetRendered, OnCallback); the queries are for any
-// thread; Open and Close for the one thread that opens and closes the
-// output (the GUI thread), with no other thread using the clock then.
+// feeds the timeline (Rendered, SetRendered, OnCallback). CommandFrame,
+// HeardFrame, UntouchedFrame, TimeOfCommandFrame and the format's figures
+// are for any thread. The rest is for the thread that gives commands (the
+// GUI thread): what asks the output where its device stands (ImmediateFrame,
+// HaltFrame), the gap's wait, and Open and Close, with the output's
+// threads stopped around them.
 #include "audio/audio_output.h"
 
 #include <atomic>
