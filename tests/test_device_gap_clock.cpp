@@ -79,13 +79,13 @@ class TestDeviceGapClock : public QObject {
     const int64_t gapFrames = std::llround(intervalMs * (rate / 1000.0));
     const std::vector<float> expected = ExpectedLeft(first, tone, start, gapFrames, left.size());
     const auto wrong = std::mismatch(left.begin(), left.end(), expected.begin());
-    QVERIFY2(wrong.first == left.end(),
-             qPrintable(QString("frame %1 is %2, not %3 (the first song starts at frame %4, the gap is %5 frames)")
-                            .arg(wrong.first - left.begin())
-                            .arg(*wrong.first)
-                            .arg(*wrong.second)
-                            .arg(start)
-                            .arg(gapFrames)));
+    if (wrong.first != left.end())
+      QFAIL(qPrintable(QString("frame %1 is %2, not %3 (the first song starts at frame %4, the gap is %5 frames)")
+                           .arg(wrong.first - left.begin())
+                           .arg(*wrong.first)
+                           .arg(*wrong.second)
+                           .arg(start)
+                           .arg(gapFrames)));
   }
 };
 
