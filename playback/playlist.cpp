@@ -27,13 +27,6 @@ void SelectAndLoadCurrentSong(TFormMain& form) {
 
 int SelectedOrFirst(const TListBox& list) { return list.ItemIndex() < 0 ? 0 : list.ItemIndex(); }
 
-// The interval as the spin box's text gives it; 0 when that is no number.
-int IntervalMs(const TSpinEdit& spin) {
-  bool ok = false;
-  const int value = spin.cleanText().toInt(&ok);
-  return ok ? value : 0;
-}
-
 }  // namespace
 
 void TFormMain::ButtonPlayClick() {
@@ -54,7 +47,7 @@ void TFormMain::MediaPlayer2Notify() {
     // the window until the next song has started.
     const TGapClock::TTime songEnded = GapClock.EndMoment(MediaPlayer2->NotifyEndFrame());
     const std::optional<int64_t> startFrame =
-        GapClock.WaitUntil(songEnded + std::chrono::milliseconds(IntervalMs(*SpinInterval)));
+        GapClock.WaitUntil(songEnded + std::chrono::milliseconds(SpinInterval->TextValue()));
     MediaPlayer2->Open();
     MediaPlayer2->Play(startFrame);
   } else {

@@ -32,13 +32,6 @@ TFileDialogRequest ExportDialog(const TFormMain& form) {
   return request;
 }
 
-// The interval as Play waits it: the spin box's text; 0 when that is no number.
-int IntervalMs(const TSpinEdit& spin) {
-  bool ok = false;
-  const int value = spin.cleanText().toInt(&ok);
-  return ok ? value : 0;
-}
-
 int Permille(const TListRenderProgress& progress) {
   if (progress.frames <= 0) return 0;
   return static_cast<int>(std::min<int64_t>(1000, progress.framesDone * 1000 / progress.frames));
@@ -58,7 +51,7 @@ void TFormMain::MenuFileExportSongListClick() {
   const std::optional<QString> path = Messages.SaveFileName(ExportDialog(*this));
   if (!path) return;
   ListExport->Start({.songs = ListSong->Model().Items(),
-                     .intervalMs = IntervalMs(*SpinInterval),
+                     .intervalMs = SpinInterval->TextValue(),
                      .destination = *path,
                      .container = ExportContainerOf(*path)});
   ProgressExport = Messages.ShowProgress(kExportProgressTitle);

@@ -182,17 +182,29 @@ void TestPlaylistPlayback::playPauseResumeStop() {
 
 void TestPlaylistPlayback::songsFollowEachOtherAfterTheGap_data() {
   QTest::addColumn<int>("interval");
-  QTest::newRow("no gap") << 0;
-  QTest::newRow("default") << 2000;
-  QTest::newRow("largest") << 10000;
+  QTest::addColumn<QString>("typed");  // typed over the default in the box, if not null
+  QTest::newRow("no gap") << 0 << QString();
+  QTest::newRow("default") << 2000 << QString();
+  QTest::newRow("largest") << 10000 << QString();
+  // The gap is what the box shows, typed and not yet entered.
+  QTest::newRow("typed, not entered") << 750 << QString("750");
+  QTest::newRow("emptied: no number") << 0 << QString("");
 }
 
 void TestPlaylistPlayback::songsFollowEachOtherAfterTheGap() {
   QFETCH(int, interval);
+  QFETCH(QString, typed);
   TFormFixture fixture;
   TFormMain& form = fixture.Form();
   MakeList(fixture, {1, 1, 1}, TDriving::kClicks);
-  form.SpinInterval->setValue(interval);
+  if (typed.isNull()) {
+    form.SpinInterval->setValue(interval);
+  } else {
+    form.SpinInterval->setFocus();
+    form.SpinInterval->selectAll();
+    QTest::keyClick(form.SpinInterval, Qt::Key_Backspace);
+    QTest::keyClicks(form.SpinInterval, typed);
+  }
   fixture.SetTimes({"0:1", "0:1", "0:1"});
   QString modeDuringWait;
   fixture.GapClock->OnWait = [&] {

@@ -8,6 +8,14 @@ class TSpinEdit : public QSpinBox {
  public:
   using QSpinBox::QSpinBox;
 
+  // The whole number its text shows now, as typed and not yet taken in;
+  // 0 when that is no number.
+  int TextValue() const {
+    bool ok = false;
+    const int value = cleanText().toInt(&ok);
+    return ok ? value : 0;
+  }
+
  protected:
   void focusInEvent(QFocusEvent* event) override {
     QSpinBox::focusInEvent(event);
