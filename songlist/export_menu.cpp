@@ -10,6 +10,7 @@
 #include "app/messages.h"
 #include "media/list_export.h"
 #include "songlist/song_list_texts.h"
+#include "util/path_join.h"
 #include "widgets/list_box.h"
 #include "widgets/spin_edit.h"
 
@@ -23,11 +24,10 @@ TFileDialogRequest ExportDialog(const TFormMain& form) {
                              .filters = kExportFilters,
                              .defaultSuffix = kExportSuffix};
   if (!form.SongListFileName.isEmpty()) {
-    const qsizetype slash = form.SongListFileName.lastIndexOf(QLatin1Char('/'));
-    const QString name = form.SongListFileName.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    request.folder = form.SongListFileName.left(slash + 1);
-    request.fileName = (dot > 0 ? name.left(dot) : name) + QLatin1Char('.') + kExportSuffix;
+    const TPathParts last = SplitPath(form.SongListFileName);
+    const qsizetype dot = last.name.lastIndexOf(QLatin1Char('.'));
+    request.folder = last.folder;
+    request.fileName = (dot > 0 ? last.name.left(dot) : last.name) + QLatin1Char('.') + kExportSuffix;
   }
   return request;
 }

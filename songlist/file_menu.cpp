@@ -10,6 +10,7 @@
 #include "app/window_texts.h"
 #include "songlist/song_list_file.h"
 #include "songlist/song_list_texts.h"
+#include "util/path_join.h"
 #include "util/whole_file.h"
 #include "widgets/caption.h"
 #include "widgets/list_box.h"
@@ -23,9 +24,9 @@ TFileDialogRequest SongListDialog(const TFormMain& form, const QString& defaultS
                              .filters = kSongListFilters,
                              .defaultSuffix = defaultSuffix};
   if (!form.SongListFileName.isEmpty()) {
-    const qsizetype slash = form.SongListFileName.lastIndexOf(QLatin1Char('/'));
-    request.folder = form.SongListFileName.left(slash + 1);
-    request.fileName = form.SongListFileName.mid(slash + 1);
+    const TPathParts last = SplitPath(form.SongListFileName);
+    request.folder = last.folder;
+    request.fileName = last.name;
   }
   return request;
 }

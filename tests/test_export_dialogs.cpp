@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/qt_messages.h"
+#include "support/while_dialog_is_up.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ QProgressDialog* ProgressDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) return dialog;
   return nullptr;
-}
-
-// Runs `inspect` on the file dialog once it is up, from inside its own event loop.
-void WhileDialogIsUp(const std::function<void(QFileDialog&)>& inspect) {
-  QTimer::singleShot(0, [inspect] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    QVERIFY2(dialog, "no file dialog came up");
-    inspect(*dialog);
-  });
 }
 
 // Chooses the file dialog's next filter as the user does, from its list.

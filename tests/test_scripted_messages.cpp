@@ -11,6 +11,7 @@
 
 #include "app/qt_messages.h"
 #include "support/scripted_messages.h"
+#include "support/while_dialog_is_up.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ TFileDialogRequest SongListRequest(const QString& folder) {
           .fileName = "*.slt",
           .filters = {"SongList files (*.slt)", "All files (*)"},
           .defaultSuffix = "slt"};
-}
-
-// Runs `inspect` on the file dialog once it is up, from inside its own event loop.
-void WhileDialogIsUp(const std::function<void(QFileDialog&)>& inspect) {
-  QTimer::singleShot(0, [inspect] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    QVERIFY2(dialog, "no file dialog came up");
-    inspect(*dialog);
-  });
 }
 
 }  // namespace
