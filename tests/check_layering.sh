@@ -8,7 +8,10 @@
 #   util/                           small helpers with no window and no sound
 # A folder includes its own headers and those of the folders below it that it
 # uses, never one above it or a handler folder beside it; nothing of the
-# program includes the tests' support library.
+# program includes the tests' support library. audio/ffmpeg/ is FFmpeg's
+# decoder module, which the program loads (audio/ffmpeg_module.h): it
+# includes audio/ and util/ as audio/ does, and nothing outside it includes
+# it, so that nothing else is built against FFmpeg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +44,12 @@ for folder in "${!allowed[@]}"; do
     fi
   done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$folder" || true)
 done
+
+while IFS=: read -r file line text; do
+  echo "$file:$line: only audio/ffmpeg/ includes audio/ffmpeg/, the module the program loads: $text"
+  failures=$((failures + 1))
+done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]audio/ffmpeg/' \
+  "${!allowed[@]}" | grep -v '^audio/ffmpeg/' || true)
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures include(s) point the wrong way"
