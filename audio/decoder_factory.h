@@ -3,7 +3,7 @@
 // linkage, named kDecoderFactoryEntry, that returns the module's factory.
 // A module is built with the program from the same sources, so both agree
 // on TSoundDecoder and TFileReader; it takes the code of those from the
-// program itself (audio/ffmpeg/program_symbols.list names what it takes).
+// program itself (audio/module_symbols.list names what it takes).
 #include "audio/sound_decoder.h"
 
 // Opens the sound of the file `reader` holds as TFfmpegDecoder::Open does:
@@ -13,5 +13,4 @@
 using TSoundDecoderFactory = std::unique_ptr<TSoundDecoder> (*)(const QString& path,
                                                                 std::unique_ptr<TFileReader>& reader,
                                                                 QString& whyNot);
-using TDecoderFactoryEntry = TSoundDecoderFactory (*)();
 inline constexpr const char* kDecoderFactoryEntry = "belvorin_decoder_factory";

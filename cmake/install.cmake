@@ -1,6 +1,6 @@
 # `cmake --install` lays the program out as a program of the desktop, under
-# the prefix: the program in bin/, its FFmpeg decoder module in
-# lib/belvorin/, its desktop entry, its icon (the SVG and every rendered
+# the prefix: the program in bin/, its modules (FFmpeg's decoder, SDL2's
+# output) in lib/belvorin/, its desktop entry, its icon (the SVG and every rendered
 # size) and its AppStream metainfo where desktops and software centres look
 # for them. Needs BELVORIN_APP_ID and the icon sizes
 # from cmake/app_icon.cmake.
@@ -11,9 +11,7 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS belvorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# FFmpeg's decoder module, where the installed program looks for it
-# (audio/ffmpeg/CMakeLists.txt).
-install(TARGETS belvorin_ffmpeg_decoder LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/belvorin)
+# The modules install themselves in lib/belvorin/ (cmake/program_modules.cmake).
 install(FILES desktop/${BELVORIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${BELVORIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

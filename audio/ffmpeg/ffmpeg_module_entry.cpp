@@ -2,6 +2,8 @@
 #include "audio/decoder_factory.h"
 #include "audio/ffmpeg/ffmpeg_decoder.h"
 
+#include <type_traits>
+
 namespace {
 std::unique_ptr<TSoundDecoder> OpenWithFfmpeg(const QString& path, std::unique_ptr<TFileReader>& reader,
                                               QString& whyNot) {
@@ -13,5 +15,5 @@ extern "C" __attribute__((visibility("default"))) TSoundDecoderFactory belvorin_
   return OpenWithFfmpeg;
 }
 
-static_assert(std::is_same_v<decltype(&belvorin_decoder_factory), TDecoderFactoryEntry>,
+static_assert(std::is_same_v<decltype(belvorin_decoder_factory()), TSoundDecoderFactory>,
               "the entry point is what the program looks it up as");
