@@ -1,10 +1,11 @@
 // The program's modules, loaded the first time they are needed: FFmpeg's
 // decoder and SDL2's output. When a module is not there, is not a library,
 // or lacks its entry point, what needs it is refused in words that name the
-// module and what the loader made of it (a file of a kind only FFmpeg
-// reads; a play on an SDL output), every time it is asked for, and nothing
+// module and what the loader made of it (a file libsndfile does not know;
+// a play on an SDL output), every time it is asked for, and nothing
 // else is touched: a WAV file opens without FFmpeg's module. A module loads
 // once, whichever thread comes first.
+#include "audio/file_reader.h"
 #include "audio/program_modules.h"
 #include "audio/sdl_output.h"
 #include "audio/sound_file.h"
@@ -28,11 +29,14 @@ QString LibraryWithoutAnEntryPoint() {
   return QFile::decodeName(info.dli_fname);
 }
 
-// An AAC song in MP4, which only FFmpeg reads; its path.
-QString MakeAacSong(TManualRig& rig) {
-  const QString source = rig.Tone("tone.wav", ToneOf(200, kRate, kChannels));
+// A file libsndfile does not know, which FFmpeg is then asked to read; its
+// path. (The ffmpeg program is not run here: a process that forks once it
+// has threads is one ThreadSanitizer cannot follow. test_engine_ffmpeg_kinds
+// refuses a real AAC song without the module.)
+QString MakeUnknownKind(TManualRig& rig) {
   const QString path = rig.PathOf("song.m4a");
-  EncodeWithFfmpeg(source, path, {"-c:a", "aac", "-b:a", "128k"});
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(4096, 'x'));
   return path;
 }
 
@@ -44,9 +48,9 @@ struct TRefused {
   QString expectedStart;
 };
 
-// Opens a song only FFmpeg reads with FFmpeg's module at `module`.
-TRefused OpenAacWith(TManualRig& rig, TProgramModule& module) {
-  const QString song = MakeAacSong(rig);
+// Opens a file libsndfile does not know with FFmpeg's module at `module`.
+TRefused OpenUnknownKindWith(TManualRig& rig, TProgramModule& module) {
+  const QString song = MakeUnknownKind(rig);
   const QString error = ErrorOf([&] { TSoundFile::Open(song, TSoundFile::kAnyKind, module); });
   return {error, song + ": Format not recognised; "};
 }
@@ -96,7 +100,7 @@ class TestEngineModules : public QObject {
     const std::unique_ptr<TProgramModule> loaded = ffmpeg ? FfmpegModuleAt(PathOf(module)) : SdlModuleAt(PathOf(module));
     const QString named = ffmpeg ? "FFmpeg's decoder module " : "SDL2's output module ";
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const TRefused refused = ffmpeg ? OpenAacWith(rig, *loaded) : PlayOnSdlWith(rig, *loaded);
+      const TRefused refused = ffmpeg ? OpenUnknownKindWith(rig, *loaded) : PlayOnSdlWith(rig, *loaded);
       const QString expected = refused.expectedStart + named + module + " could not be loaded: " + loaderSays;
       QVERIFY2(refused.error.startsWith(expected), qPrintable(refused.error + "\nnot\n" + expected));
     }
@@ -114,10 +118,11 @@ class TestEngineModules : public QObject {
   }
 
   // Files are opened from the GUI thread and the count's: every thread
-  // meets the one load of the module and the same factory, which opens the song.
+  // meets the one load of the module and the same factory, whose decoder
+  // reads the song (FFmpeg reads WAV too).
   void loadsOnceForEveryThread() {
     TManualRig rig;
-    const QString song = MakeAacSong(rig);
+    const QString song = rig.Tone("song.wav", ToneOf(200, kRate, kChannels));
     const std::unique_ptr<TProgramModule> ffmpeg = FfmpegModuleAt(BELVORIN_BUILD_FFMPEG_MODULE);
     constexpr int kThreads = 4;
     std::vector<TSoundDecoderFactory> factories(kThreads);
@@ -126,9 +131,12 @@ class TestEngineModules : public QObject {
     for (std::thread& thread : threads) thread.join();
     QVERIFY2(factories[0], qPrintable(ffmpeg->Failure()));
     for (TSoundDecoderFactory factory : factories) QVERIFY(factory == factories[0]);
-    const std::unique_ptr<TSoundFile> file = TSoundFile::Open(song, TSoundFile::kAnyKind, *ffmpeg);
-    QCOMPARE(file->Rate(), kRate);
-    QCOMPARE(file->Channels(), kChannels);
+    std::unique_ptr<TFileReader> reader = OpenSoundReader(song);
+    QString whyNot;
+    const std::unique_ptr<TSoundDecoder> decoder = factories[0](song, reader, whyNot);
+    QVERIFY2(decoder, qPrintable(whyNot));
+    QCOMPARE(decoder->Format().rate, kRate);
+    QCOMPARE(decoder->Format().channels, kChannels);
   }
 };
 
