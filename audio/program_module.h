@@ -32,6 +32,8 @@ class TProgramModule {
   // What the module's function `entry`, of C linkage and no parameters,
   // returns: its factory. Loads the module the first time; null when it
   // cannot be loaded or has no such function, Failure() then saying why.
+  // A module has one entry point: the first call's `entry` is the one
+  // looked up.
   template <class TFactory>
   TFactory Factory(const char* entry) {
     const auto function = reinterpret_cast<TFactory (*)()>(Function(entry));
