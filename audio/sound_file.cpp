@@ -1,6 +1,6 @@
 #include "audio/sound_file.h"
 
-#include "audio/ffmpeg_decoder.h"
+#include "audio/program_modules.h"
 #include "audio/file_reader.h"
 #include "audio/mpeg_decoder.h"
 #include "audio/mpeg_stream_start.h"
@@ -27,27 +27,34 @@ std::unique_ptr<TSoundDecoder> OpenUntoldMpegStream(const QString& path, std::un
 
 // libsndfile first for every kind it reads, its lengths being exact; then,
 // for the player of any kind, FFmpeg. A file neither reads is refused in
-// libsndfile's words, unless FFmpeg knew its kind and says why it cannot.
+// libsndfile's words, unless FFmpeg knew its kind and says why it cannot;
+// when FFmpeg's module cannot be loaded, its failure follows libsndfile's.
 std::unique_ptr<TSoundDecoder> OpenDecoder(const QString& path, std::unique_ptr<TFileReader> reader,
-                                           TSoundFile::TKinds kinds) {
+                                           TSoundFile::TKinds kinds, TProgramModule& ffmpeg) {
   const bool anyKind = kinds == TSoundFile::kAnyKind;
   if (anyKind && reader->Size() > 0)
     if (std::unique_ptr<TSoundDecoder> mpeg = OpenUntoldMpegStream(path, reader)) return mpeg;
   QString whyNot;
   if (std::unique_ptr<TSoundDecoder> sndfile = TSndfileDecoder::Open(path, reader, !anyKind, whyNot)) return sndfile;
   if (!anyKind || reader->Size() == 0) ThrowFor(path, whyNot);
+  const TSoundDecoderFactory openWithFfmpeg = FfmpegDecoderFactory(ffmpeg);
+  if (!openWithFfmpeg) ThrowFor(path, whyNot + "; " + ffmpeg.Failure());
   QString ffmpegWhyNot;
-  if (std::unique_ptr<TSoundDecoder> ffmpeg = TFfmpegDecoder::Open(path, reader, ffmpegWhyNot)) return ffmpeg;
+  if (std::unique_ptr<TSoundDecoder> decoder = openWithFfmpeg(path, reader, ffmpegWhyNot)) return decoder;
   ThrowFor(path, ffmpegWhyNot.isEmpty() ? whyNot : ffmpegWhyNot);
 }
 }  // namespace
 
 std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds) {
+  return Open(path, kinds, FfmpegModule());
+}
+
+std::unique_ptr<TSoundFile> TSoundFile::Open(const QString& path, TKinds kinds, TProgramModule& ffmpeg) {
   if (path.isEmpty()) throw std::runtime_error("No sound file named: the file name is empty");
   // Bytes of a name that are not UTF-8 reach the program as U+FFFD, which
   // names another file or none: refuse it rather than guess.
   if (HoldsUndecodedBytes(path)) ThrowFor(path, kUndecodedNameReason);
-  std::unique_ptr<TSoundDecoder> decoder = OpenDecoder(path, OpenSoundReader(path), kinds);
+  std::unique_ptr<TSoundDecoder> decoder = OpenDecoder(path, OpenSoundReader(path), kinds, ffmpeg);
   return std::unique_ptr<TSoundFile>(new TSoundFile(path, std::move(decoder)));
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sndfile.h>  // the SF_CHANNEL_MAP_* positions of Layout()
 
+class TProgramModule;
 class TSoundDecoder;
 
 class TSoundFile {
@@ -28,7 +29,12 @@ class TSoundFile {
   // headerless kinds libsndfile knows by their names (.gsm, .vox, ...) too,
   // and what FFmpeg reads (AAC, ALAC, WavPack, WMA, ...); kWavFamily the
   // WAV family only, through libsndfile.
+  // FFmpeg's decoder is the program's module (audio/program_modules.h),
+  // loaded the first time a file needs it; a file that needs it when it
+  // cannot be loaded is refused in libsndfile's words, then the loader's.
   static std::unique_ptr<TSoundFile> Open(const QString& path, TKinds kinds);
+  // The same with FFmpeg's decoder from `ffmpeg`.
+  static std::unique_ptr<TSoundFile> Open(const QString& path, TKinds kinds, TProgramModule& ffmpeg);
   ~TSoundFile();
   TSoundFile(const TSoundFile&) = delete;
   TSoundFile& operator=(const TSoundFile&) = delete;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The program's start beside an empty Qt 6 window's: each launched RUNS
+# The program's start beside an empty Qt 6 window's, and beside that of a
+# Qt 6 window with a label and a spin box, whose text costs the font
+# database's loading (bench/tools/text_window.cpp): each launched RUNS
 # times (5), in turn, under one Xvfb on a session bus of its own, and timed
 # from the launch to its first window mapped (bench/tools/window_start).
 # The program starts in a folder with a settings file, as at every start
@@ -21,15 +23,18 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 # One launch of each first, not counted: the files they read come into the
 # page cache.
 "$build/bench/window_start" "$build/bench/empty_window" >/dev/null
+"$build/bench/window_start" "$build/bench/text_window" >/dev/null
 "$build/bench/window_start" "$build/belvorin" >/dev/null
-empty=() ours=()
+empty=() text=() ours=()
 for _ in $(seq "$runs"); do
   empty+=("$("$build/bench/window_start" "$build/bench/empty_window")")
+  text+=("$("$build/bench/window_start" "$build/bench/text_window")")
   ours+=("$("$build/bench/window_start" "$build/belvorin")")
 done
 echo "launch to first window, ms ($runs runs each, in turn)"
-echo "  empty Qt 6 window: ${empty[*]}; median $(printf '%s\n' "${empty[@]}" | median)"
-echo "  Belvorin:          ${ours[*]}; median $(printf '%s\n' "${ours[@]}" | median)"
+echo "  empty Qt 6 window:           ${empty[*]}; median $(printf '%s\n' "${empty[@]}" | median)"
+echo "  with a label and a spin box: ${text[*]}; median $(printf '%s\n' "${text[@]}" | median)"
+echo "  Belvorin:                    ${ours[*]}; median $(printf '%s\n' "${ours[@]}" | median)"
 SESSION
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,7 +1,8 @@
 # `cmake --install` lays the program out as a program of the desktop, under
-# the prefix: the program in bin/, its desktop entry, its icon (the SVG and
-# every rendered size) and its AppStream metainfo where desktops and
-# software centres look for them. Needs BELVORIN_APP_ID and the icon sizes
+# the prefix: the program in bin/, its modules (FFmpeg's decoder, SDL2's
+# output) in lib/belvorin/, its desktop entry, its icon (the SVG and every rendered
+# size) and its AppStream metainfo where desktops and software centres look
+# for them. Needs BELVORIN_APP_ID and the icon sizes
 # from cmake/app_icon.cmake.
 include(GNUInstallDirs)
 
@@ -10,6 +11,7 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS belvorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The modules install themselves in lib/belvorin/ (cmake/program_modules.cmake).
 install(FILES desktop/${BELVORIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${BELVORIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

@@ -1,6 +1,7 @@
 # `cpack -G DEB` (`make package`) builds a Debian package of what
 # cmake/install.cmake installs, under /usr. Its dependencies are the
-# packages of the libraries the program links, found by dpkg-shlibdeps
+# packages of the libraries the program and its modules (FFmpeg's
+# decoder, SDL2's output) link, found by dpkg-shlibdeps
 # (dpkg-dev); Debian's libqt6gui6 brings the X11 and offscreen platform
 # plugins with it.
 

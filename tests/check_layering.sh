@@ -8,7 +8,10 @@
 #   util/                           small helpers with no window and no sound
 # A folder includes its own headers and those of the folders below it that it
 # uses, never one above it or a handler folder beside it; nothing of the
-# program includes the tests' support library.
+# program includes the tests' support library. audio/ffmpeg/ and
+# audio/sdl/ are modules, which the program loads (audio/program_module.h):
+# each includes audio/ and util/ as audio/ does, and nothing outside a
+# module includes it, so that nothing else is built against FFmpeg or SDL2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,6 +62,15 @@ for header in "${!includedOnlyBy[@]}"; do
     fi
   done < <(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]$header[\">]" \
              "${!allowed[@]}" 2>/dev/null || true)
+done
+
+# A module the program loads is reached through its factory alone.
+for module in audio/ffmpeg audio/sdl; do
+  while IFS=: read -r file line text; do
+    echo "$file:$line: only $module/ includes $module/, a module the program loads: $text"
+    failures=$((failures + 1))
+  done < <(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]$module/" \
+    "${!allowed[@]}" | grep -v "^$module/" || true)
 done
 
 if [ "$failures" -gt 0 ]; then

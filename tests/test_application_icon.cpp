@@ -1,8 +1,11 @@
 // The program as the desktop sees it: the application object names the
 // desktop entry, and the main window carries the program's icon in every
-// size the desktop asks for.
+// size the desktop asks for, pixel for pixel the PNGs the build renders and
+// installs.
+#include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <algorithm>
 
@@ -30,6 +33,7 @@ class TestApplicationIcon : public QObject {
  private slots:
   void theApplicationNamesItsDesktopEntry();
   void theWindowCarriesTheIconInEverySize();
+  void theIconIsTheInstalledPngsPixelForPixel();
 };
 
 void TestApplicationIcon::theApplicationNamesItsDesktopEntry() {
@@ -49,6 +53,20 @@ void TestApplicationIcon::theWindowCarriesTheIconInEverySize() {
   QCOMPARE(sizes, kIconSizes);
   VerifyDrawn(icon, 16);
   VerifyDrawn(icon, 256);
+}
+
+void TestApplicationIcon::theIconIsTheInstalledPngsPixelForPixel() {
+  TFormFixture fixture;
+  const QIcon icon = fixture.Form().windowIcon();
+  const QDir rendered(QStringLiteral(BELVORIN_ICON_DIR));
+  for (int size : kIconSizes) {
+    const QImage png(rendered.filePath(QString("%1x%1.png").arg(size)));
+    QCOMPARE(png.size(), QSize(size, size));
+    // Both as a pixmap holds them (premultiplied, on this platform).
+    const QImage expected = QPixmap::fromImage(png).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage carried = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(carried, expected);
+  }
 }
 
 // The application object the program starts with, not QTest's own.

@@ -1,7 +1,9 @@
 // Kinds libsndfile cannot read, or reads short: MP3 and MP2 whose first
 // frame states no length (also behind a large picture in the ID3v2 tag),
 // AAC and ALAC in MP4, WavPack and WMA. Each is made here by ffmpeg from a
-// tone, then measured, played through the engine and sought in.
+// tone, then measured, played through the engine and sought in; and
+// refused, in words, when FFmpeg's module cannot be loaded.
+#include "audio/program_modules.h"
 #include "audio/sound_file.h"
 #include "support/sound_fixtures.h"
 
@@ -245,6 +247,21 @@ class TestEngineFfmpegKinds : public QObject {
     player.DeviceType = dtWaveAudio;
     QCOMPARE(ErrorOf([&] { player.Open(); }), path + ": Format not recognised");
     QVERIFY(!player.IsOpen());
+  }
+
+  // Without FFmpeg's module the player of any kind refuses them, in
+  // libsndfile's words and then the module's path and the loader's.
+  void refusedWithoutFfmpegsModule_data() { previewRefusesThem_data(); }
+  void refusedWithoutFfmpegsModule() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, encoder);
+    TManualRig rig(kRate, kChannels);
+    const QString path = MakeKind(rig, name, encoder);
+    const QString module = rig.PathOf("absent/ffmpeg_decoder.so");
+    const std::unique_ptr<TProgramModule> ffmpeg = FfmpegModuleAt(QFile::encodeName(module).toStdString());
+    QCOMPARE(ErrorOf([&] { TSoundFile::Open(path, TSoundFile::kAnyKind, *ffmpeg); }),
+             path + ": Format not recognised; FFmpeg's decoder module " + module +
+                 " could not be loaded: cannot open shared object file: No such file or directory");
   }
 };
 

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that the program
 # lands as a program of the desktop: exactly the files of
-# installed_files.txt, each icon size drawn at its size, a desktop entry
+# installed_files.txt, the program's modules where the installed program
+# finds them (check_modules.sh), each icon size drawn at its size, a desktop entry
 # that names the installed program and the icon, and metainfo for the
 # project's version; the desktop entry passes desktop-file-validate and the
 # metainfo appstreamcli's validation (offline), with neither an error nor a
 # warning.
-# Usage: check_install.sh BUILD_FOLDER VERSION
+# Usage: check_install.sh BUILD_FOLDER VERSION MODULE_LOADER
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 version=$2
+loader=$3
 id=io.github.belvorin.Belvorin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,6 +26,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 diff -u "$here/installed_files.txt" "$work/installed" ||
   fail "the installed files differ from installed_files.txt (- expected, + installed)"
 [ -x "$prefix/bin/belvorin" ] || fail "bin/belvorin is not executable"
+source "$here/check_modules.sh"
+check_modules "$prefix" "$loader"
 
 for size in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
@@ -52,4 +56,4 @@ for check in "validate $metainfo" "validate-tree $prefix"; do
   report=$(appstreamcli $check --no-net --explain 2>&1) || { echo "$report"; fail "appstreamcli $check failed"; }
   if grep -qE '^ *[EW]: ' <<<"$report"; then echo "$report"; fail "appstreamcli $check reports errors or warnings"; fi
 done
-echo "PASS: $(wc -l <"$work/installed") files in their places under the prefix; desktop entry and metainfo valid"
+echo "PASS: $(wc -l <"$work/installed") files in their places under the prefix; modules found by the program; desktop entry and metainfo valid"

@@ -3,7 +3,8 @@
 // WavPack, WMA, and whatever else FFmpeg reads), decoded by FFmpeg's
 // libraries through our file reader into float frames at the file's own
 // rate: libswresample changes only the sample format, the engine converts
-// rates itself.
+// rates itself. Built into the program's FFmpeg module, which reaches it
+// only through its entry point (ffmpeg_module_entry.cpp).
 //
 // The length is known at the open where the container states it to the
 // frame (MP4's sample table and edit list, which also give the encoder's

@@ -1,4 +1,4 @@
-#include "audio/ffmpeg_decoder.h"
+#include "audio/ffmpeg/ffmpeg_decoder.h"
 
 #include "audio/file_reader.h"
 
