@@ -2,11 +2,8 @@
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
-# Tests at once: most of them wait on real time (sound servers, paced
-# outputs, X sessions), not on a core.
-TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
 
-.PHONY: all deps configure build run test check asan asan-build tsan tsan-build package screenshot bench fuzz clean
+.PHONY: all deps configure build run test check asan tsan package screenshot bench fuzz clean
 
 all: build
 
@@ -17,50 +14,32 @@ configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/belvorin
 
 # Every test, then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then those that start threads under
-# ThreadSanitizer. The three builds go on at once: the plain one first, the
-# sanitizer builds one after the other at idle priority (chrt --idle), so
-# that they use only the processor time that the plain build and the tests,
-# which mostly wait, leave; their output goes to build.log in their build
-# folders, and is shown if they fail. Each pass's tests start once its build
-# is done and the pass before has finished its tests: the passes' tests
-# never overlap.
-test:
-	@$(MAKE) --no-print-directory -j3 TEST_PIPELINE=1 check asan tsan
-
-ifdef TEST_PIPELINE
-asan: check
-tsan: asan
-tsan-build: asan-build
-BACKGROUND := $(shell chrt --idle 0 true 2>/dev/null && echo chrt --idle 0)
-logged = >$(1)/build.log 2>&1 || { cat $(1)/build.log; echo "make: the build in $(1) failed"; exit 1; }
-endif
+# ThreadSanitizer.
+test: check asan tsan
 
 # Every test, in the plain build.
 check: build
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every test under AddressSanitizer (leaks too) and UndefinedBehaviorSanitizer:
 # any finding ends the program with an error, and so fails its test. The
 # leaks of libraries we use, none ours, are listed in tests/lsan.supp. The
 # packaging checks (label "packaging") are left out: they run none of our
 # code under the sanitizers, and `make check` runs them.
-asan: asan-build
+asan: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_ASAN=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1" \
 	  LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
 	  UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-	  ctest --output-on-failure -j $(TEST_JOBS) -LE packaging
-
-asan-build: deps
-	@mkdir -p $(BUILD)-asan
-	@{ $(BACKGROUND) cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_ASAN=ON >/dev/null && \
-	   MAKEFLAGS= $(BACKGROUND) cmake --build $(BUILD)-asan -j $(JOBS); } $(call logged,$(BUILD)-asan)
+	  ctest --output-on-failure -j $(JOBS) -LE packaging
 
 # The Debian package, $(BUILD)/belvorin_VERSION_ARCH.deb: the program, its
 # desktop entry, icon and metainfo under /usr (see cmake/package.cmake).
@@ -94,14 +73,11 @@ bench: deps
 # order them, and report races between Qt's own threads (its painting
 # helpers, its D-Bus thread). ignore_noninstrumented_modules leaves out what
 # those libraries do and checks every access of our code.
-tsan: tsan-build
+tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_TSAN=ON >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target thread_suites
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ctest --output-on-failure -j $(TEST_JOBS) -L threads
-
-tsan-build: deps
-	@mkdir -p $(BUILD)-tsan
-	@{ $(BACKGROUND) cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DBELVORIN_TSAN=ON >/dev/null && \
-	   MAKEFLAGS= $(BACKGROUND) cmake --build $(BUILD)-tsan -j $(JOBS) --target thread_suites; } $(call logged,$(BUILD)-tsan)
+	  ctest --output-on-failure -j $(JOBS) -L threads
 
 # The fuzzers under libFuzzer, ASan and UBSan, one after the other, each for
 # FUZZ_SECONDS: fuzz_sound_file (the sound file reader and player),
