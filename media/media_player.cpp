@@ -99,8 +99,8 @@ struct TMediaPlayer::TImpl {
     self.fNotifyValue = value;
     self.fFailureText = failure;
     self.fNotifyEndFrame = endFrame;
+    // Nothing of the player after this: a handler may delete it.
     emit self.OnNotify();
-    self.fNotifyEndFrame.reset();
   }
 
   bool TakeNotify(bool byDefault) {

@@ -87,8 +87,8 @@ class TMediaPlayer : public QObject {
   const QString& FailureText() const { return fFailureText; }
   // With the successful report of a song played to its end, the device
   // frame its end stands at: the moment the report stands for, however late
-  // or early its handler runs. None with any other report, and between
-  // reports.
+  // or early its handler runs. None with any other report. Like the two
+  // above, it describes the last report delivered.
   std::optional<int64_t> NotifyEndFrame() const { return fNotifyEndFrame; }
 
   // Closes first if open; throws std::runtime_error with the reason and the
