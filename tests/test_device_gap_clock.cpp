@@ -26,10 +26,10 @@ std::vector<float> ExpectedLeft(const TToneSpec& first, const TToneSpec& tone, i
   std::vector<float> left(length, 0.0f);
   int64_t at = start;
   for (int song = 0; song < kSongs; ++song) {
-    const TToneSpec& spec = song == 0 ? first : tone;
-    for (int frame = 0; frame < spec.frames && at + frame < static_cast<int64_t>(length); ++frame)
-      left[at + frame] = static_cast<float>(ToneSample(spec, frame));
-    at += spec.frames + gapFrames;
+    const TToneSpec& sound = song == 0 ? first : tone;
+    for (int frame = 0; frame < sound.frames && at + frame < static_cast<int64_t>(length); ++frame)
+      left[at + frame] = static_cast<float>(ToneSample(sound, frame));
+    at += sound.frames + gapFrames;
   }
   return left;
 }
