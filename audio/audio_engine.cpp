@@ -52,7 +52,7 @@ bool TAudioEngine::CloseIfIdle() {
       return false;
     }
     // An output no voice has started has nothing to play out.
-    if (!fStartsWithFirstVoice && rendered - fBusyAtFrame < int64_t{fFormat.rate} * fIdleClose.count() / 1000) return false;
+    if (!fStartsWithFirstVoice && rendered - fBusyAtFrame < int64_t{Format().rate} * fIdleClose.count() / 1000) return false;
   }
   CloseOutput();
   return true;
@@ -111,15 +111,14 @@ void TAudioEngine::Start() {
   ReapLostOutput();
   if (fStarted) return;
   fClock.GoOnPastUsedFrames();
-  fFormat = fOutput->Open(*this);
-  fClock.Open(fFormat);
+  fClock.Open(fOutput->Open(*this));
   fBusyAtFrame = fClock.Rendered();
-  fMixer = std::make_unique<TMixer>(fFormat.channels);
+  fMixer = std::make_unique<TMixer>(Format().channels);
   // An output that tells where its device stands is started by the first
   // voice, which then sounds from the stream's first frame: its first write
   // holds the song, and nothing the device took before it is to be waited
   // out.
-  fStartsWithFirstVoice = fPaced && fFormat.rewritableFrames > 0;
+  fStartsWithFirstVoice = fPaced && Format().rewritableFrames > 0;
   if (!fStartsWithFirstVoice) fOutput->Start();
   fStarted = true;
   if (fPaced) {
@@ -135,8 +134,8 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
   std::shared_ptr<TVoice> voice;
   {
     std::lock_guard feedLock(fFeedMutex);
-    voice = std::make_shared<TVoice>(std::move(file), fileFrame, fFormat, startFrame.value_or(0));
-    const int prefill = std::max(fFormat.rate * kPrefillMs / 1000, fFormat.RewindFrames());
+    voice = std::make_shared<TVoice>(std::move(file), fileFrame, Format(), startFrame.value_or(0));
+    const int prefill = std::max(Format().rate * kPrefillMs / 1000, Format().RewindFrames());
     const bool decodedWhole = voice->Feed(prefill);
     // Placed once decoded: the decoding takes time that the output goes on
     // playing through.
@@ -176,7 +175,7 @@ void TAudioEngine::StopVoice(TVoice& voice, int64_t frame) {
 void TAudioEngine::RenderAgainFrom(int64_t frame) {
   // The output tells, under its own lock, whether the frame has been
   // rendered: a buffer may be being rendered now.
-  if (fStarted && fFormat.rewritableFrames > 0) fOutput->RenderAgainFrom(frame);
+  if (fStarted && Format().rewritableFrames > 0) fOutput->RenderAgainFrom(frame);
 }
 
 bool TAudioEngine::IsHeardToEnd(const TVoice& voice) const {
@@ -203,7 +202,7 @@ void TAudioEngine::RenderOffPace(float* out, int frames) noexcept { Mix(out, fCl
 void TAudioEngine::Mix(float* out, int64_t first, int frames) noexcept {
   // A voice done with stays in the mixer while a rewind may still need it.
   fFurthestRendered = std::max(fFurthestRendered, first + frames);
-  const int64_t renderedAgainFrom = fFormat.rewritableFrames > 0 ? fFurthestRendered - fFormat.RewindFrames()
+  const int64_t renderedAgainFrom = Format().rewritableFrames > 0 ? fFurthestRendered - Format().RewindFrames()
                                                                  : std::numeric_limits<int64_t>::max();
   if (const int64_t starved = fMixer->Render(out, first, frames, renderedAgainFrom))
     fStarvedFrames.fetch_add(starved, std::memory_order_relaxed);

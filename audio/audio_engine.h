@@ -74,7 +74,7 @@ class TAudioEngine : private TOutputClient {
   // when it opens again.
   bool CloseIfIdle();
   bool IsStarted() const { return fStarted; }
-  const TDeviceFormat& Format() const { return fFormat; }
+  const TDeviceFormat& Format() const { return fClock.Format(); }
 
   // Frames that voices should have played so far and had not been decoded
   // in time: the engine's own underruns, heard as silence.
@@ -164,8 +164,7 @@ class TAudioEngine : private TOutputClient {
   bool fPaced;
   const std::chrono::milliseconds fIdleClose;
   bool fStarted = false;
-  TDeviceFormat fFormat;
-  TCommandClock fClock;
+  TCommandClock fClock;  // with the output's format, as it opened
   TEndWatches fWatches;
   std::unique_ptr<TMixer> fMixer;
   std::atomic<int64_t> fStarvedFrames{0};

@@ -92,6 +92,8 @@ class TCommandClock {
   std::optional<TClock::time_point> TimeOfCommandFrame(int64_t frame) const;
   // How long the output's buffer lasts.
   TClock::duration BufferDuration() const;
+  // The output's, as it last opened.
+  const TDeviceFormat& Format() const { return fFormat; }
   int Rate() const { return fFormat.rate; }
   bool IsPaced() const { return fPaced; }
 
