@@ -18,6 +18,9 @@ constexpr int kPrefillMs = 100;
 // The feeder tops rings up this often; a ring holds three times as much.
 // Each wake-up costs more than decoding for a while: seldom and long.
 constexpr auto kFeedInterval = std::chrono::milliseconds(250);
+// A command moved on for a rewrite that left late is given this long, too,
+// for the output to render it again.
+constexpr auto kRenderingAgain = std::chrono::milliseconds(1);
 }  // namespace
 
 TAudioEngine::TAudioEngine(std::unique_ptr<TAudioOutput> output, std::chrono::milliseconds idleClose)
@@ -132,6 +135,7 @@ int64_t TAudioEngine::StarvedFrames() const { return fStarvedFrames.load(std::me
 std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame,
                                                  std::optional<int64_t> startFrame, int64_t notBefore) {
   std::shared_ptr<TVoice> voice;
+  std::optional<TPlacedCommand> placed;
   {
     std::lock_guard feedLock(fFeedMutex);
     voice = std::make_shared<TVoice>(std::move(file), fileFrame, Format(), startFrame.value_or(0));
@@ -139,8 +143,11 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
     const bool decodedWhole = voice->Feed(prefill);
     // Placed once decoded: the decoding takes time that the output goes on
     // playing through.
-    if (!startFrame)
-      voice->PlaceAt(std::max(fStartsWithFirstVoice ? fClock.FirstVoiceFrame() : ImmediateFrame(), notBefore));
+    if (!startFrame) {
+      const int64_t at = std::max(fStartsWithFirstVoice ? fClock.FirstVoiceFrame() : ImmediateFrame(), notBefore);
+      voice->PlaceAt(at);
+      if (const auto leaveBy = fClock.TakeLeaveBy(at)) placed = TPlacedCommand{voice.get(), true, *leaveBy};
+    }
     if (!decodedWhole) fFeeding.push_back(voice);
   }
   const int64_t start = voice->StartFrame();
@@ -160,22 +167,47 @@ std::shared_ptr<TVoice> TAudioEngine::StartVoice(std::shared_ptr<TSoundFile> fil
   if (std::exchange(fStartsWithFirstVoice, false))
     fOutput->Start();
   else
-    RenderAgainFrom(start);
+    RenderAgainFrom(start, placed);
   return voice;
 }
 
 void TAudioEngine::StopVoice(TVoice& voice, int64_t frame) {
   voice.StopAt(frame);
+  std::optional<TPlacedCommand> placed;
+  if (const auto leaveBy = fClock.TakeLeaveBy(frame)) placed = TPlacedCommand{&voice, false, *leaveBy};
   // Before waiting for the feeder: the frames may soon be the server's.
-  RenderAgainFrom(voice.StopFrame());
+  RenderAgainFrom(voice.StopFrame(), placed);
   std::lock_guard feedLock(fFeedMutex);
   voice.StopFeeding();
 }
 
-void TAudioEngine::RenderAgainFrom(int64_t frame) {
+void TAudioEngine::RenderAgainFrom(int64_t frame, std::optional<TPlacedCommand> placed) {
   // The output tells, under its own lock, whether the frame has been
   // rendered: a buffer may be being rendered now.
-  if (fStarted && Format().rewritableFrames > 0) fOutput->RenderAgainFrom(frame);
+  if (!fStarted || Format().rewritableFrames == 0) return;
+  fRewrittenCommand = placed;
+  fOutput->RenderAgainFrom(frame);
+  fRewrittenCommand.reset();
+}
+
+bool TAudioEngine::MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept {
+  // A rewrite held up on its way out (the thread giving the command was
+  // preempted, or waited for the output's lock) would reach the device
+  // after it took the frames: a play would lose its first ones, a stop cut
+  // without its fade. Moved on by as long, and the time it takes to render
+  // it again, the command keeps the way there it was given.
+  if (!fRewrittenCommand || leavesAt <= fRewrittenCommand->leaveBy) return false;
+  const auto moveBy = std::chrono::duration_cast<std::chrono::nanoseconds>(leavesAt - fRewrittenCommand->leaveBy) +
+                      kRenderingAgain;
+  fRewrittenCommand->leaveBy += moveBy;
+  const int64_t frames = (moveBy.count() * Format().rate + 999'999'999) / 1'000'000'000;
+  TVoice& voice = *fRewrittenCommand->voice;
+  if (fRewrittenCommand->isStart)
+    voice.PlaceAt(voice.StartFrame() + frames);
+  else
+    voice.StopAt(voice.StopFrame() + frames);
+  fClock.NoteCommandMovedTo(fRewrittenCommand->isStart ? voice.StartFrame() : voice.StopFrame());
+  return true;
 }
 
 bool TAudioEngine::IsHeardToEnd(const TVoice& voice) const {

@@ -133,9 +133,19 @@ class TAudioEngine : private TOutputClient {
   int64_t RewindTo(int64_t frame, int64_t most) noexcept override;
   void RenderOffPace(float* out, int frames) noexcept override;
   int64_t RenderedFrames() const noexcept override { return fClock.Rendered(); }
+  bool MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept override;
   void Mix(float* out, int64_t first, int frames) noexcept;
-  // Has the output render again what a command at `frame` changed.
-  void RenderAgainFrom(int64_t frame);
+  // A command placed by the device's answer: a voice's start or its stop,
+  // and when its rewrite must leave by.
+  struct TPlacedCommand {
+    TVoice* voice;
+    bool isStart;
+    TClock::time_point leaveBy;
+  };
+  // Has the output render again what a command at `frame` changed; a
+  // command placed by the device's answer is moved on by as long as the
+  // rewrite leaves late.
+  void RenderAgainFrom(int64_t frame, std::optional<TPlacedCommand> placed = std::nullopt);
   void FeedVoices() override;
   void PostDueEnds() override;
   void OnOutputLost(const char* cause) noexcept override;
@@ -171,6 +181,7 @@ class TAudioEngine : private TOutputClient {
   int64_t fFurthestRendered = 0;  // the side that renders only
   int64_t fBusyAtFrame = 0;  // a voice's start, or rendered frames when a check last found one (GUI thread)
   bool fStartsWithFirstVoice = false;  // opened, its rendering started by the next voice (GUI thread)
+  std::optional<TPlacedCommand> fRewrittenCommand;  // while the output renders again for it (GUI thread)
 
   // Feeding: the voices still decoding, and every file read.
   std::mutex fFeedMutex;

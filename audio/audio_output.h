@@ -47,6 +47,16 @@ class TOutputClient {
   // Render without telling when: frames rendered again after a rewind, or
   // ones whose pace the output cannot tell.
   virtual void RenderOffPace(float* out, int frames) noexcept = 0;
+  // For an output with rewritable frames, holding its own lock in the
+  // thread that had it render again (RenderAgainFrom), with the frames
+  // rendered again not yet on their way: they leave for the device at
+  // `leavesAt`. When that is too late for the command that changed them,
+  // the client moves the command on and returns true: the output then
+  // rewinds to where it rendered again from and renders the frames anew.
+  virtual bool MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept {
+    (void)leavesAt;
+    return false;
+  }
   // The frame after the last one rendered, as Render and RenderOffPace
   // left it; for an output with rewritable frames, holding its own lock.
   virtual int64_t RenderedFrames() const noexcept = 0;
@@ -85,7 +95,9 @@ class TAudioOutput {
   // unpaced one only when advanced.
   virtual bool IsPaced() const = 0;
   // An output with rewritable frames replaces those it holds from `frame`
-  // on with the client's rendering of them, rewinding it there; any thread.
+  // on with the client's rendering of them, rewinding it there, and asks
+  // the client (MoveCommandLeavingLate) before what it rendered again
+  // leaves for the device; any thread.
   // Others never hold a frame a command can still change, and do nothing;
   // so does a closed or lost output.
   virtual void RenderAgainFrom(int64_t frame) = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 // How far ahead of the frame being rendered a command acts, beyond two
@@ -114,6 +115,7 @@ std::optional<TAudioOutput::TUntaken> TCommandClock::UntakenFrame() {
 int64_t TCommandClock::ImmediateFrame() { return ImmediateFrameOf(UntakenFrame()); }
 
 int64_t TCommandClock::ImmediateFrameOf(const std::optional<TAudioOutput::TUntaken>& untaken) {
+  fLastAnswer.reset();
   const int64_t scheduled = CommandFrame();
   if (!untaken) return scheduled;
   // A rewrite reaches the device some time after it told where it stands,
@@ -128,10 +130,25 @@ int64_t TCommandClock::ImmediateFrameOf(const std::optional<TAudioOutput::TUntak
   const bool beforeTheTake = untaken->nextTakeAt && *untaken->nextTakeAt > TClock::now() + travel;
   const int64_t atOnce = beforeTheTake ? 0 : untaken->takenAtOnceFrames.value_or(fFormat.takenAtOnceFrames);
   const int64_t changeable = untaken->frame + atOnce + travelFrames;
+  // The rewrite is given a share of the travel to leave in, and the rest to
+  // reach the device.
+  fLastAnswer = TAnswer{changeable - travelFrames / kRewriteTravelSpare, TClock::now()};
   // Where the device tells where it stands, a fresh stream needs no lead-in:
   // what it has not taken it plays, from its first frame.
   const int64_t frame = std::max({changeable, EarliestChangeable(Rendered()), fStreamStartFrame});
   return NeverBehind(fLastImmediateFrame, frame);
+}
+
+std::optional<TCommandClock::TClock::time_point> TCommandClock::TakeLeaveBy(int64_t frame) {
+  const std::optional<TAnswer> answer = std::exchange(fLastAnswer, std::nullopt);
+  if (!answer) return std::nullopt;
+  return answer->at + DurationOf(frame - answer->reachedFrame);
+}
+
+void TCommandClock::NoteCommandMovedTo(int64_t frame) { NeverBehind(fLastImmediateFrame, frame); }
+
+TCommandClock::TClock::duration TCommandClock::DurationOf(int64_t frames) const {
+  return std::chrono::duration_cast<TClock::duration>(std::chrono::nanoseconds(frames * 1'000'000'000 / fFormat.rate));
 }
 
 bool TCommandClock::HearsPlaysAtOnce() const { return fFormat.rewritableFrames > 0 && fTimeline; }
@@ -141,7 +158,9 @@ int64_t TCommandClock::FirstVoiceFrame() const {
 }
 
 int64_t TCommandClock::HaltFrame(int64_t start) {
+  fLastAnswer.reset();
   if (start >= UntouchedFrame()) return start;
+  // Not heard yet, it falls silent from its start.
   const std::optional<TAudioOutput::TUntaken> untaken = UntakenFrame();
   if (untaken && start >= untaken->frame) return start;
   return ImmediateFrameOf(untaken);
@@ -159,10 +178,7 @@ int64_t TCommandClock::HeardFrame() const {
 void TCommandClock::WaitForFrame(int64_t frame) {
   if (!fPaced || !fTimeline) return;
   const int64_t wakeFrame = frame - int64_t{fFormat.rate} * kWaitLeadMs / 1000;
-  const auto framesToNs = [this](int64_t frames) {
-    return std::chrono::nanoseconds(frames * 1'000'000'000 / fFormat.rate);
-  };
-  const auto giveUp = TClock::now() + framesToNs(std::max<int64_t>(0, wakeFrame - CommandFrame())) + kWaitOverrun;
+  const auto giveUp = TClock::now() + DurationOf(std::max<int64_t>(0, wakeFrame - CommandFrame())) + kWaitOverrun;
   // Sleeps half the way left at a time, then polls: the way left is the
   // timeline's, as the device keeps time, or the nominal one where that
   // is shorter, and over seconds a sleeping driver's pace wanders by
@@ -170,7 +186,7 @@ void TCommandClock::WaitForFrame(int64_t frame) {
   // or more late on a busy machine.
   for (int64_t ahead = wakeFrame - CommandFrame(); ahead > 0 && TClock::now() < giveUp;
        ahead = wakeFrame - CommandFrame()) {
-    auto remaining = std::chrono::duration_cast<TClock::duration>(framesToNs(ahead));
+    auto remaining = DurationOf(ahead);
     if (const auto due = TimeOfCommandFrame(wakeFrame)) remaining = std::min(remaining, *due - TClock::now());
     if (remaining > 4 * kPolledBeforeDue)
       std::this_thread::sleep_for(remaining / 2);
@@ -202,6 +218,4 @@ std::optional<TCommandClock::TClock::time_point> TCommandClock::TimeOfCommandFra
   return fTimeline->TimeOf(static_cast<double>(frame - fCommandMarginFrames));
 }
 
-TCommandClock::TClock::duration TCommandClock::BufferDuration() const {
-  return std::chrono::nanoseconds(int64_t{1'000'000'000} * fFormat.bufferFrames / fFormat.rate);
-}
+TCommandClock::TClock::duration TCommandClock::BufferDuration() const { return DurationOf(fFormat.bufferFrames); }

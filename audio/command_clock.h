@@ -75,6 +75,14 @@ class TCommandClock {
   // The first frame that no callback has rendered or may be rendering now,
   // or that the output can still replace.
   int64_t UntouchedFrame() const;
+  // When a rewrite of a command at `frame`, given now, must leave for the
+  // device at the latest to change it in time, by the device's answer that
+  // placed the command (ImmediateFrame or HaltFrame, just before): later,
+  // the command is best moved on by as much. Nothing when no answer placed
+  // it. Each answer places one command.
+  std::optional<TClock::time_point> TakeLeaveBy(int64_t frame);
+  // A command was moved on to `frame`: none given after it acts before it.
+  void NoteCommandMovedTo(int64_t frame);
   // Whether the output tells where its device stands, so that a play given
   // with no frame is heard within milliseconds.
   bool HearsPlaysAtOnce() const;
@@ -105,6 +113,7 @@ class TCommandClock {
   // The first frame the device has not taken, where the output can tell.
   std::optional<TAudioOutput::TUntaken> UntakenFrame();
   int64_t ImmediateFrameOf(const std::optional<TAudioOutput::TUntaken>& untaken);
+  TClock::duration DurationOf(int64_t frames) const;
 
   TAudioOutput& fOutput;
   const bool fPaced;
@@ -117,4 +126,12 @@ class TCommandClock {
   std::atomic<int64_t> fLastImmediateFrame{0};
   int64_t fStreamStartFrame = 0;  // the output's first frame since it opened
   int64_t fLeadInEndFrame = 0;    // no command timed by the timeline acts before it (paced outputs)
+
+  // The device's last answer, until a command takes it: the first frame a
+  // rewrite leaving then would still change, and when that was.
+  struct TAnswer {
+    int64_t reachedFrame;
+    TClock::time_point at;
+  };
+  std::optional<TAnswer> fLastAnswer;  // the commands' thread
 };

@@ -40,6 +40,10 @@ constexpr TStreamRequest kPipeWireRequest{200, 40};
 // Longer than this for the server's answer, and a command keeps to the
 // queue's figures instead: a command is never held up by a busy server.
 constexpr auto kReadIndexAnswerBound = std::chrono::milliseconds(20);
+// A command whose rewrite was held up on its way out is moved on and
+// rendered again, at most this many times in all: the rendering again takes
+// well under a millisecond unless the thread is preempted again.
+constexpr int kRenderingsForALateCommand = 3;
 // What the slowest rendering seen weighs against the next, per rendering.
 constexpr double kRenderCostMemory = 0.95;
 // Stand-ins while the server cannot say what its default sink takes.
@@ -302,11 +306,17 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
       // for what it counted as written twice; a relative one would leave its
       // queue that much shorter for good.
       const size_t again = back - staged;
-      fStagedAt = fStagedEnd = 0;
-      const auto renderStart = TOutputClient::TClock::now();
-      for (; fStagedEnd < again; fStagedEnd += buffer)
-        fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
-      NoteRenderCost(TOutputClient::TClock::now() - renderStart, static_cast<int64_t>(fStagedEnd));
+      const int64_t from = fClient->RenderedFrames();
+      for (int rendering = 1;; ++rendering) {
+        fStagedAt = fStagedEnd = 0;
+        const auto renderStart = TOutputClient::TClock::now();
+        for (; fStagedEnd < again; fStagedEnd += buffer)
+          fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
+        const auto rendered = TOutputClient::TClock::now();
+        NoteRenderCost(rendered - renderStart, static_cast<int64_t>(fStagedEnd));
+        if (rendering == kRenderingsForALateCommand || !fClient->MoveCommandLeavingLate(rendered)) break;
+        fClient->RewindTo(from, static_cast<int64_t>(fStagedEnd));
+      }
       const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
       const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
       pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);

@@ -52,7 +52,7 @@ bool TVoice::Feed(int wantedFrames) {
     fStaged.clear();
     fStagedDone = 0;
     if (fDecodeDone) {
-      fEnd.store(fStart + fProduced, std::memory_order_release);
+      fLength.store(fProduced, std::memory_order_release);
       StopFeeding();
       return true;
     }
@@ -70,7 +70,7 @@ bool TVoice::Feed(int wantedFrames) {
     fProduced += static_cast<int64_t>(fStaged.size()) / channels;
     fDecodeDone = last;
   }
-  return fEnd.load(std::memory_order_relaxed) != kNever;
+  return fLength.load(std::memory_order_relaxed) != kNever;
 }
 
 void TVoice::StopFeeding() { fFile.reset(); }
@@ -78,39 +78,44 @@ void TVoice::StopFeeding() { fFile.reset(); }
 int64_t TVoice::SilentFrom() const { return SilentFrom(fStop.load(std::memory_order_acquire), EndNow()); }
 
 int64_t TVoice::EndNow() const {
-  return std::min(fEnd.load(std::memory_order_acquire), fLostAt.load(std::memory_order_acquire));
+  const int64_t length = fLength.load(std::memory_order_acquire);
+  const int64_t decodedEnd = length == kNever ? kNever : StartFrame() + length;
+  return std::min(decodedEnd, fLostAt.load(std::memory_order_acquire));
 }
 
 void TVoice::FailAt(int64_t frame, const char* cause) {
   // The voices and the watched ends are failed under locks of their own.
   if (fLossJudged.exchange(true, std::memory_order_acq_rel)) return;
-  const int64_t at = std::max(frame, fStart);
-  if (fEnd.load(std::memory_order_acquire) <= at) return;  // it had ended whole by then
+  const int64_t at = std::max(frame, StartFrame());
+  const int64_t length = fLength.load(std::memory_order_acquire);
+  if (length != kNever && StartFrame() + length <= at) return;  // it had ended whole by then
   fLostFailure = fPath + ": " + QString::fromUtf8(cause);
   fLostAt.store(at, std::memory_order_release);
 }
 
 const QString& TVoice::ReadFailure() const {
-  const int64_t decodedEnd = fEnd.load(std::memory_order_acquire);
+  const int64_t length = fLength.load(std::memory_order_acquire);
+  const int64_t decodedEnd = length == kNever ? kNever : StartFrame() + length;
   const int64_t lostAt = fLostAt.load(std::memory_order_acquire);
   return lostAt < decodedEnd ? fLostFailure : fReadFailure;
 }
 
 int64_t TVoice::SilentFrom(int64_t stop, int64_t end) const {
-  const bool fadesOut = stop > fStart && stop < end;  // cut short once it sounded
+  const bool fadesOut = stop > StartFrame() && stop < end;  // cut short once it sounded
   return fadesOut ? std::min(stop + fFadeFrames, end) : std::min(stop, end);
 }
 
 bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) noexcept {
+  const int64_t start = StartFrame();
   const int64_t stop = fStop.load(std::memory_order_acquire);
   const int64_t end = EndNow();
-  const bool fadesOut = stop > fStart && stop < end;
+  const bool fadesOut = stop > start && stop < end;
   const int64_t until = SilentFrom(stop, end);
   if (first >= until) return true;
-  const int64_t from = std::max(first, fStart);
+  const int64_t from = std::max(first, start);
   const int64_t to = std::min(first + frames, until);
   if (from >= to) return false;
-  const int64_t due = from - fStart;
+  const int64_t due = from - start;
   // The output renders these frames again (a command changed them after
   // they were rendered): the ring still holds them.
   if (fConsumed > due)
@@ -125,10 +130,10 @@ bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) no
   }
   float* into = out + (from - first) * fDevice.channels;
   const int64_t consumedBefore = fConsumed;
-  if ((fFadesIn && from < fStart + fFadeFrames) || (fadesOut && to > stop)) {
+  if ((fFadesIn && from < start + fFadeFrames) || (fadesOut && to > stop)) {
     const double fade = static_cast<double>(fFadeFrames);
     const auto fadeIn = [&](int64_t frame) {
-      return fFadesIn ? std::min(1.0, static_cast<double>(frame - fStart + 1) / fade) : 1.0;
+      return fFadesIn ? std::min(1.0, static_cast<double>(frame - start + 1) / fade) : 1.0;
     };
     fConsumed += fRing.MixInto(into, count, [&](int i) {
       const int64_t frame = from + i;
@@ -143,13 +148,9 @@ bool TVoice::MixInto(float* out, int64_t first, int frames, int64_t& starved) no
   return to >= until;
 }
 
-void TVoice::PlaceAt(int64_t startFrame) {
-  fStart = startFrame;
-  // A file decoded whole by the prefill already knows its end.
-  if (fEnd.load(std::memory_order_relaxed) != kNever) fEnd.store(fStart + fProduced, std::memory_order_release);
-}
+void TVoice::PlaceAt(int64_t startFrame) { fStart.store(startFrame, std::memory_order_release); }
 
-void TVoice::StopAt(int64_t frame) { fStop.store(std::max(frame, fStart), std::memory_order_release); }
+void TVoice::StopAt(int64_t frame) { fStop.store(std::max(frame, StartFrame()), std::memory_order_release); }
 
 std::optional<int64_t> TVoice::EndFrame() const {
   const int64_t end = EndNow();
@@ -158,8 +159,9 @@ std::optional<int64_t> TVoice::EndFrame() const {
 }
 
 int64_t TVoice::FileFrameAt(int64_t deviceFrame) const {
+  const int64_t start = StartFrame();
   const int64_t until = std::min(StopFrame(), EndNow());
-  const int64_t played = std::clamp<int64_t>(deviceFrame, fStart, std::max(until, fStart)) - fStart;
+  const int64_t played = std::clamp<int64_t>(deviceFrame, start, std::max(until, start)) - start;
   const int64_t frame = fOriginFileFrame + std::llround(static_cast<double>(played) * fFileRate / fDevice.rate);
   return std::min(frame, fFileFrames);
 }

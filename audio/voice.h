@@ -51,9 +51,11 @@ class TVoice {
   // end stand now.
   int64_t SilentFrom() const;
 
-  int64_t StartFrame() const { return fStart; }
-  // A voice made before its start was known sounds from `startFrame` on;
-  // on the feeding side, before it is mixed.
+  int64_t StartFrame() const { return fStart.load(std::memory_order_acquire); }
+  // A voice made before its start was known sounds from `startFrame` on.
+  // Before it is mixed, or, to move a start that a rewrite would reach too
+  // late, while no frame from its start on has been heard and nothing
+  // renders it (under the output's lock); the end follows it.
   void PlaceAt(int64_t startFrame);
   // The voice falls silent from this device frame on (never before its start).
   void StopAt(int64_t frame);
@@ -85,7 +87,7 @@ class TVoice {
 
   // Fixed at construction.
   const QString fPath;
-  int64_t fStart;  // fixed once the voice is mixed
+  std::atomic<int64_t> fStart;
   const int64_t fOriginFileFrame;
   const int64_t fFileFrames;
   const int fFileRate;
@@ -104,13 +106,15 @@ class TVoice {
   size_t fStagedDone = 0;      // samples of fStaged already in the ring
   int64_t fProduced = 0;       // device frames decoded so far
   bool fDecodeDone = false;
-  QString fReadFailure;        // set before fEnd, which publishes it
+  QString fReadFailure;        // set before fLength, which publishes it
 
   // Rendering side.
   int64_t fConsumed = 0;  // frames taken out of the ring (played or skipped)
 
   std::atomic<int64_t> fStop{kNever};
-  std::atomic<int64_t> fEnd{kNever};
+  // The frames the run lasts, once decoded to its end: it ends that far
+  // from its start, wherever the start is placed.
+  std::atomic<int64_t> fLength{kNever};
   // A lost output's end, and its failure, written once before it.
   std::atomic<int64_t> fLostAt{kNever};
   std::atomic<bool> fLossJudged{false};  // taken by the FailAt that decides

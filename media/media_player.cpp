@@ -234,9 +234,9 @@ struct TMediaPlayer::TImpl {
     pendingRun.reset();
     pendingReport = false;
     if (!voice) return;
-    const int64_t at = engine.HaltFrame(voice->StartFrame());
-    engine.StopVoice(*voice, at);
-    originFrame = voice->FileFrameAt(at);
+    engine.StopVoice(*voice, engine.HaltFrame(voice->StartFrame()));
+    // Where it stopped: the engine moves a stop on that it could not make in time.
+    originFrame = voice->FileFrameAt(voice->StopFrame());
     // A run that goes on from here fades in under this one's fade-out.
     runSilentFrom = voice->StopFrame();
     voice.reset();

@@ -60,6 +60,26 @@ int64_t FirstSound(const std::vector<float>& heard) {
 
 double MsOf(int64_t frames) { return 1000.0 * static_cast<double>(frames) / kRate; }
 
+// The ramp's file frame that sounds as `sample` at full level.
+int64_t RampFrameOf(float sample) { return std::llround((sample - kRampStart) / kRampStep); }
+float RampAt(int64_t fileFrame) { return static_cast<float>(kRampStart + fileFrame * kRampStep); }
+
+// A run's fades, as the engine shapes them: over 5 ms from its first frame,
+// and from its stop frame.
+constexpr int kFadeFrames = kRate / 1000 * 5;
+
+// Why `heard` from `at` on is not the ramp from `fileFrame` on fading in
+// (or out) over kFadeFrames; empty when it is.
+QString WhyNotAFade(const std::vector<float>& heard, int64_t at, int64_t fileFrame, bool in) {
+  for (int i = 0; i < kFadeFrames; ++i) {
+    const double gain = in ? (i + 1.0) / kFadeFrames : 1.0 - (i + 1.0) / kFadeFrames;
+    const double expected = RampAt(fileFrame + i) * gain;
+    if (at + i >= static_cast<int64_t>(heard.size()) || std::abs(heard[at + i] - expected) > 1e-6)
+      return QString("frame %1 of the fade is %2, not %3").arg(i).arg(at + i < int64_t(heard.size()) ? heard[at + i] : NAN).arg(expected);
+  }
+  return {};
+}
+
 struct TQueuedRig {
   explicit TQueuedRig(TQueuedOutput::TShape shape = {})
       : output(new TQueuedOutput(shape)), engine(std::unique_ptr<TAudioOutput>(output)) {}
@@ -238,6 +258,64 @@ class TestEngineQueuedCommands : public QObject {
     const double fileFrame = (resumed[start + kRate / 100] - kRampStart) / kRampStep - kRate / 100;
     QVERIFY2(std::abs(fileFrame - (pausedAt + 3000) * (kRate / 1000)) <= kRate / 1000,
              qPrintable(QString("resumed at file frame %1").arg(fileFrame)));
+  }
+
+  // A command whose rewrite is held up on its way out, as a thread
+  // preempted on a busy machine holds it up, while the device plays on: the
+  // command is moved on by as long, so that its run still starts with its
+  // first frame and a stop still fades out whole, where the position says.
+  void aCommandWhoseRewriteIsHeldUpIsHeardWhole() {
+    TQueuedRig rig(TQueuedOutput::TShape{.rewriteHeldUpMs = 20});
+    TMediaPlayer player(rig.engine);
+    player.FileName = rig.Ramp("ramp.wav", 5000);
+    player.Open();
+    player.Play();
+    QTest::qWait(1000);
+
+    // Paused: the ramp on to the stop frame, then its fade.
+    player.PauseToggle();
+    const int32_t pausedAt = player.Position();
+    QTest::qWait(300);
+    std::vector<float> heard = rig.output->Heard();
+    const int64_t pausedFrom = FirstOffTheRamp(heard, FirstSound(heard) + 1);
+    QVERIFY(pausedFrom > 0);
+    const int64_t pausedFileFrame = RampFrameOf(heard[pausedFrom - 1]) + 1;
+    QString wrong = WhyNotAFade(heard, pausedFrom, pausedFileFrame, false);
+    QVERIFY2(wrong.isEmpty(), qPrintable("the pause's: " + wrong));
+    QVERIFY2(std::abs(pausedFileFrame - int64_t{pausedAt} * (kRate / 1000)) <= kRate / 1000,
+             qPrintable(QString("paused at file frame %1, at %2 ms by the position").arg(pausedFileFrame).arg(pausedAt)));
+    QCOMPARE(heard.back(), 0.0f);
+
+    // Resumed: from the same file frame, fading in from its first frame.
+    const int64_t silentFrom = static_cast<int64_t>(heard.size());
+    player.PauseToggle();
+    QTest::qWait(300);
+    heard = rig.output->Heard();
+    const int64_t resumedFrom = silentFrom + FirstSound(std::vector<float>(heard.begin() + silentFrom, heard.end()));
+    QVERIFY(resumedFrom > silentFrom);
+    wrong = WhyNotAFade(heard, resumedFrom, pausedFileFrame, true);
+    QVERIFY2(wrong.isEmpty(), qPrintable("the resume's: " + wrong));
+
+    // Stopped, and played again from the start: from the song's first
+    // frame, as it is.
+    player.Stop();
+    QTest::qWait(300);
+    heard = rig.output->Heard();
+    const int64_t stoppedFrom = FirstOffTheRamp(heard, resumedFrom + kFadeFrames + 1);
+    QVERIFY(stoppedFrom > 0);
+    wrong = WhyNotAFade(heard, stoppedFrom, RampFrameOf(heard[stoppedFrom - 1]) + 1, false);
+    QVERIFY2(wrong.isEmpty(), qPrintable("the stop's: " + wrong));
+    const int64_t stoppedSilentFrom = static_cast<int64_t>(heard.size());
+    player.Seek(0);
+    player.Play();
+    QTest::qWait(300);
+    heard = rig.output->Heard();
+    const int64_t playedFrom =
+        stoppedSilentFrom + FirstSound(std::vector<float>(heard.begin() + stoppedSilentFrom, heard.end()));
+    QVERIFY(playedFrom > stoppedSilentFrom);
+    QCOMPARE(heard[playedFrom], RampAt(0));
+    QCOMPARE(FirstOffTheRamp(heard, playedFrom + 1), int64_t{-1});
+    QCOMPARE(rig.output->StarvedFrames(), int64_t{0});
   }
 
   // A list whose first song is paused and resumed, or sent back or ahead,

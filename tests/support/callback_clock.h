@@ -132,6 +132,9 @@ class TCallbackClock : public TAudioOutput, private TOutputClient {
     fClient->RenderOffPace(out, frames);
   }
   int64_t RenderedFrames() const noexcept override { return fClient->RenderedFrames(); }
+  bool MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept override {
+    return fClient->MoveCommandLeavingLate(leavesAt);
+  }
   void FeedVoices() override {}
   void PostDueEnds() override {}
   void OnOutputLost(const char* cause) noexcept override { fClient->OnOutputLost(cause); }

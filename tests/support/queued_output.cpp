@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 TQueuedOutput::TQueuedOutput(TShape shape) : fShape(shape) {
   fBuffer.resize(static_cast<size_t>(shape.bufferFrames) * shape.channels);
@@ -21,6 +22,7 @@ TDeviceFormat TQueuedOutput::Open(TOutputClient& client) {
   fQueue.clear();
   fQueue.reserve(static_cast<size_t>(fShape.queueFrames + timing.rewriteReachFrames + 2 * fShape.bufferFrames) *
                  fShape.channels);
+  fRewrite.reserve(fQueue.capacity());
   fCushionFrames = timing.cushionFrames;
   fFormat = TDeviceFormat{};
   fFormat.rate = fShape.rate;
@@ -46,6 +48,7 @@ void TQueuedOutput::Close() {
 }
 
 void TQueuedOutput::FillLocked() {
+  if (fRewriteHeldUp) return;
   const auto now = TOutputClient::TClock::now();
   const int channels = fShape.channels;
   for (auto queued = static_cast<int64_t>(fQueue.size() / channels); queued < fShape.queueFrames;
@@ -91,25 +94,55 @@ void TQueuedOutput::Run() {
   }
 }
 
-void TQueuedOutput::RenderAgainFrom(int64_t frame) {
-  std::lock_guard lock(fMutex);
-  if (!fClient) return;
-  const int channels = fShape.channels;
-  const auto queued = static_cast<int64_t>(fQueue.size() / channels);
-  const int64_t back = fClient->RewindTo(frame, std::min<int64_t>(fFormat.rewriteReachFrames, queued));
-  if (back <= 0) return;
-  fQueue.resize(static_cast<size_t>(queued - back) * channels);
+void TQueuedOutput::RenderRewrite(int64_t back) {
+  fRewrite.clear();
   for (int64_t again = 0; again < back; again += fShape.bufferFrames) {
     fClient->RenderOffPace(fBuffer.data(), fShape.bufferFrames);
-    fQueue.insert(fQueue.end(), fBuffer.begin(), fBuffer.end());
+    fRewrite.insert(fRewrite.end(), fBuffer.begin(), fBuffer.end());
   }
+}
+
+void TQueuedOutput::RenderAgainFrom(int64_t frame) {
+  // As many renderings as a server's output allows a late command.
+  constexpr int kRenderings = 3;
+  std::unique_lock lock(fMutex);
+  if (!fClient) return;
+  const int channels = fShape.channels;
+  const int64_t queued = QueuedFramesLocked();
+  const int64_t back = fClient->RewindTo(frame, std::min<int64_t>(fFormat.rewriteReachFrames, queued));
+  if (back <= 0) return;
+  const int64_t from = fClient->RenderedFrames();
+  for (int rendering = 1;; ++rendering) {
+    RenderRewrite(back);
+    if (rendering == 1 && fShape.rewriteHeldUpMs > 0) {
+      fRewriteHeldUp = true;
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(fShape.rewriteHeldUpMs));
+      lock.lock();
+      fRewriteHeldUp = false;
+    }
+    if (rendering == kRenderings || !fClient->MoveCommandLeavingLate(TOutputClient::TClock::now())) break;
+    fClient->RewindTo(from, static_cast<int64_t>(fRewrite.size()) / channels);
+  }
+  // The device took frames meanwhile only while the rewrite was held up:
+  // the ones it took from those rendered again were heard as they were.
+  const int64_t taken = queued - QueuedFramesLocked();
+  const int64_t kept = std::max<int64_t>(0, queued - back - taken);
+  const int64_t tooLate = std::max<int64_t>(0, taken - (queued - back));
+  fQueue.resize(static_cast<size_t>(kept) * channels);
+  fQueue.insert(fQueue.end(), fRewrite.begin() + tooLate * channels, fRewrite.end());
 }
 
 std::optional<TAudioOutput::TUntaken> TQueuedOutput::FirstUntakenFrame() {
   std::lock_guard lock(fMutex);
   if (!fClient) return std::nullopt;
-  // A rewrite is carried out at once, under the same lock as the device's takes.
-  TUntaken untaken{fClient->RenderedFrames() - static_cast<int64_t>(fQueue.size() / fShape.channels),
+  // A rewrite is carried out at once, under the same lock as the device's
+  // takes. A device thread woken late has, by the device's clock, taken
+  // what was due: it takes that at once when it wakes.
+  const auto now = TOutputClient::TClock::now();
+  const auto period = std::chrono::nanoseconds(int64_t{1'000'000'000} * fShape.takeFrames / fShape.rate);
+  const int64_t overdue = now < fNextTakeAt ? 0 : (now - fNextTakeAt) / period + 1;
+  TUntaken untaken{fClient->RenderedFrames() - QueuedFramesLocked() + overdue * fShape.takeFrames,
                    std::chrono::steady_clock::duration::zero(), std::nullopt, std::nullopt};
   if (fShape.tellsNextTake) untaken.nextTakeAt = fNextTakeAt;
   return untaken;

@@ -5,7 +5,9 @@
 // it tells which frame its device will take next. What the device takes is
 // what is heard, at once (no sink buffer after the queue), so a test can
 // see which frame a command changed against the frames taken when it was
-// given, and measure gaps to the frame.
+// given, and measure gaps to the frame. A rewrite can be held up on its
+// way out, as a preempted thread holds one up, while the device plays on:
+// what it took meanwhile was heard as it was.
 #include "audio/audio_output.h"
 
 #include <atomic>
@@ -20,18 +22,21 @@ class TQueuedOutput : public TAudioOutput {
   static constexpr int kRecordedSeconds = 60;
 
   // A queue of `queueFrames`, filled again once `requestFrames` have gone
-  // (as tlength and minreq); the device takes `takeFrames` at a time, and
+  // (as tlength and minreq); the device takes `takeFrames` at a time (a
+  // server's, a millisecond's worth: less than a rewrite's way there), and
   // says it may take `takenAtOnceFrames` at once (a graph's cycle), and
-  // when it next does when `tellsNextTake`.
+  // when it next does when `tellsNextTake`. Each rewrite, rendered, is held
+  // up `rewriteHeldUpMs` before it leaves.
   struct TShape {
     int rate = 48000;
     int channels = 2;
     int bufferFrames = 480;
     int queueFrames = 9600;
     int requestFrames = 2400;
-    int takeFrames = 240;
+    int takeFrames = 48;
     int takenAtOnceFrames = 0;
     bool tellsNextTake = false;
+    int rewriteHeldUpMs = 0;
   };
   explicit TQueuedOutput(TShape shape);
   TQueuedOutput() : TQueuedOutput(TShape{}) {}
@@ -57,6 +62,10 @@ class TQueuedOutput : public TAudioOutput {
   void Run();
   // Holding fMutex: renders whole buffers onto the queue until it is full.
   void FillLocked();
+  int64_t QueuedFramesLocked() const { return static_cast<int64_t>(fQueue.size()) / fShape.channels; }
+  // Holding fMutex: frames [from, from + back) of the queue, the last ones
+  // it holds, rendered again into fRewrite.
+  void RenderRewrite(int64_t back);
 
   const TShape fShape;
   TDeviceFormat fFormat;
@@ -64,6 +73,8 @@ class TQueuedOutput : public TAudioOutput {
   mutable std::mutex fMutex;  // the queue and the client's rendering
   std::vector<float> fQueue;  // interleaved, its head first
   std::vector<float> fBuffer;
+  std::vector<float> fRewrite;  // frames rendered again, not yet in the queue
+  bool fRewriteHeldUp = false;  // with fMutex: the queue is not filled meanwhile
   int fCushionFrames = 0;
   std::atomic<bool> fQuit{false};
   std::thread fThread;
