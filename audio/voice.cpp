@@ -22,7 +22,6 @@ constexpr int kFadeMs = 5;
 
 TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDeviceFormat& device, int64_t startFrame)
     : fPath(file->Path()),
-      fStart(startFrame),
       fOriginFileFrame(std::clamp<int64_t>(fileFrame, 0, file->LengthBound())),
       fFileFrames(file->LengthBound()),
       fFileRate(file->Rate()),
@@ -34,7 +33,8 @@ TVoice::TVoice(std::shared_ptr<TSoundFile> file, int64_t fileFrame, const TDevic
       fChannelMap(fFile->Layout(), device.channels),
       fRateConverter(fFile->Rate(), device.rate, device.channels),
       fReadBuffer(static_cast<size_t>(kReadFrames) * fFile->Channels()),
-      fMapped(static_cast<size_t>(kReadFrames) * device.channels) {
+      fMapped(static_cast<size_t>(kReadFrames) * device.channels),
+      fStart(startFrame) {
   fStaged.reserve(static_cast<size_t>(fRateConverter.OutputFramesFor(kStagedReads * kReadFrames)) * device.channels);
   fFile->SeekTo(fOriginFileFrame);
 }

@@ -87,7 +87,6 @@ class TVoice {
 
   // Fixed at construction.
   const QString fPath;
-  std::atomic<int64_t> fStart;
   const int64_t fOriginFileFrame;
   const int64_t fFileFrames;
   const int fFileRate;
@@ -111,6 +110,8 @@ class TVoice {
   // Rendering side.
   int64_t fConsumed = 0;  // frames taken out of the ring (played or skipped)
 
+  // Moved on only before any of the run is heard (see PlaceAt).
+  std::atomic<int64_t> fStart;
   std::atomic<int64_t> fStop{kNever};
   // The frames the run lasts, once decoded to its end: it ends that far
   // from its start, wherever the start is placed.
