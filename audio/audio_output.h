@@ -48,13 +48,11 @@ class TOutputClient {
   // ones whose pace the output cannot tell.
   virtual void RenderOffPace(float* out, int frames) noexcept = 0;
   // For an output with rewritable frames, holding its own lock in the
-  // thread that had it render again (RenderAgainFrom), once the frames
-  // rendered again are ready to leave for the device, or handed to a
-  // queue that sends nothing before the lock is let go: they leave at
+  // thread that had it render again (RenderAgainFrom), with the frames
+  // rendered again not yet on their way: they leave for the device at
   // `leavesAt`. When that is too late for the command that changed them,
   // the client moves the command on and returns true: the output then
-  // rewinds to where it rendered again from and renders the frames anew,
-  // to leave in place of the first.
+  // rewinds to where it rendered again from and renders the frames anew.
   virtual bool MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept {
     (void)leavesAt;
     return false;

@@ -41,8 +41,8 @@ constexpr TStreamRequest kPipeWireRequest{200, 40};
 // queue's figures instead: a command is never held up by a busy server.
 constexpr auto kReadIndexAnswerBound = std::chrono::milliseconds(20);
 // A command whose rewrite was held up on its way out is moved on and
-// rendered and written again, at most this many times in all: that takes
-// well under a millisecond unless the thread is held up again.
+// rendered again, at most this many times in all: the rendering again takes
+// well under a millisecond unless the thread is preempted again.
 constexpr int kRenderingsForALateCommand = 3;
 // What the slowest rendering seen weighs against the next, per rendering.
 constexpr double kRenderCostMemory = 0.95;
@@ -307,24 +307,19 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
       // queue that much shorter for good.
       const size_t again = back - staged;
       const int64_t from = fClient->RenderedFrames();
-      const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
-      const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
-      // The write itself may hold the thread up for milliseconds on a busy
-      // machine (it wakes libpulse's thread, which then waits for the lock
-      // held here): a command found late once its frames are written is
-      // moved on and written again over them. Nothing is sent before the
-      // lock is let go, so the server takes the last of them.
       for (int rendering = 1;; ++rendering) {
         fStagedAt = fStagedEnd = 0;
         const auto renderStart = TOutputClient::TClock::now();
         for (; fStagedEnd < again; fStagedEnd += buffer)
           fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
-        NoteRenderCost(TOutputClient::TClock::now() - renderStart, static_cast<int64_t>(fStagedEnd));
-        pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
-        if (rendering == kRenderingsForALateCommand || !fClient->MoveCommandLeavingLate(TOutputClient::TClock::now()))
-          break;
+        const auto rendered = TOutputClient::TClock::now();
+        NoteRenderCost(rendered - renderStart, static_cast<int64_t>(fStagedEnd));
+        if (rendering == kRenderingsForALateCommand || !fClient->MoveCommandLeavingLate(rendered)) break;
         fClient->RewindTo(from, static_cast<int64_t>(fStagedEnd));
       }
+      const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
+      const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
+      pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
       fStagedAt = again;
       fPaceUnknown = true;
     }
