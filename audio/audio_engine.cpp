@@ -191,8 +191,8 @@ void TAudioEngine::RenderAgainFrom(int64_t frame, std::optional<TPlacedCommand> 
 }
 
 bool TAudioEngine::MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept {
-  // A rewrite held up on its way out (the thread giving the command was
-  // preempted, or waited for the output's lock) would reach the device
+  // A rewrite held up on its way out (a thread preempted on a busy
+  // machine, the output's lock waited for) would reach the device
   // after it took the frames: a play would lose its first ones, a stop cut
   // without its fade. Moved on by as long, and the time it takes to render
   // it again, the command keeps the way there it was given.

@@ -47,10 +47,10 @@ class TOutputClient {
   // Render without telling when: frames rendered again after a rewind, or
   // ones whose pace the output cannot tell.
   virtual void RenderOffPace(float* out, int frames) noexcept = 0;
-  // For an output with rewritable frames, holding its own lock in the
-  // thread that had it render again (RenderAgainFrom), with the frames
-  // rendered again not yet on their way: they leave for the device at
-  // `leavesAt`. When that is too late for the command that changed them,
+  // For an output with rewritable frames, holding its own lock, while a
+  // RenderAgainFrom has not returned (on its caller's thread, or on the
+  // output's own while the caller waits), with the frames rendered again
+  // not yet on their way: they leave for the device at `leavesAt`. When that is too late for the command that changed them,
   // the client moves the command on and returns true: the output then
   // rewinds to where it rendered again from and renders the frames anew.
   virtual bool MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept {

@@ -26,8 +26,11 @@ constexpr int kLeadInMs = 100;
 constexpr int kFirstVoiceLeadInMs = 5;
 // A rewrite reaches a sound server this long after the server said where
 // its read index stood: the answer's way back, the write's way there, and
-// the server's thread waking for it, with room to spare.
-constexpr int kRewriteTravelMs = 3;
+// the server's thread waking for it, with room to spare. A third of it is
+// for the write to leave (a command late for that is moved on); the rest,
+// its way there, is out of the program's sight: with two busy processes on
+// a machine's two cores, 2 ms of it was not always enough.
+constexpr int kRewriteTravelMs = 5;
 // However long the output says a rewrite takes to reach its device, it is
 // given this many times as long.
 constexpr int kRewriteTravelSpare = 3;

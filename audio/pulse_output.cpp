@@ -42,7 +42,7 @@ constexpr TStreamRequest kPipeWireRequest{200, 40};
 constexpr auto kReadIndexAnswerBound = std::chrono::milliseconds(20);
 // A command whose rewrite was held up on its way out is moved on and
 // rendered again, at most this many times in all: the rendering again takes
-// well under a millisecond unless the thread is preempted again.
+// well under a millisecond unless the thread is held up again.
 constexpr int kRenderingsForALateCommand = 3;
 // What the slowest rendering seen weighs against the next, per rendering.
 constexpr double kRenderCostMemory = 0.95;
@@ -194,6 +194,11 @@ TDeviceFormat TPulseOutput::Open(TOutputClient& client) {
   fStagedAt = fStagedEnd = 0;
   fWrittenFrames = 0;
   fPaceUnknown = false;
+  fPendingRewrite.reset();
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(fLoop);
+  fRewriteDue = api->defer_new(api, &TPulseOutput::OnRewriteDue, this);
+  if (!fRewriteDue) ThrowFailure("cannot make a PulseAudio client event");
+  api->defer_enable(fRewriteDue, 0);
   pa_threaded_mainloop_unlock(fLoop);
   return fFormat;
 }
@@ -215,6 +220,12 @@ void TPulseOutput::Close() {
   if (!fLoop) return;
   pa_threaded_mainloop_lock(fLoop);
   fRendering = false;
+  if (fRewriteDue) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(fLoop);
+    api->defer_free(fRewriteDue);
+    fRewriteDue = nullptr;
+  }
+  fPendingRewrite.reset();
   if (fStream) {
     pa_stream_set_write_callback(fStream, nullptr, nullptr);
     pa_stream_set_underflow_callback(fStream, nullptr, nullptr);
@@ -294,7 +305,6 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
   if (!fLoop) return;
   pa_threaded_mainloop_lock(fLoop);
   if (fRendering) {
-    const size_t buffer = static_cast<size_t>(fFormat.bufferFrames);
     const size_t staged = fStagedEnd - fStagedAt;
     const size_t most = std::min(static_cast<size_t>(fFormat.rewriteReachFrames), static_cast<size_t>(fWrittenFrames) + staged);
     const auto back = static_cast<size_t>(fClient->RewindTo(frame, static_cast<int64_t>(most)));
@@ -306,25 +316,59 @@ void TPulseOutput::RenderAgainFrom(int64_t frame) {
       // for what it counted as written twice; a relative one would leave its
       // queue that much shorter for good.
       const size_t again = back - staged;
-      const int64_t from = fClient->RenderedFrames();
-      for (int rendering = 1;; ++rendering) {
-        fStagedAt = fStagedEnd = 0;
-        const auto renderStart = TOutputClient::TClock::now();
-        for (; fStagedEnd < again; fStagedEnd += buffer)
-          fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
-        const auto rendered = TOutputClient::TClock::now();
-        NoteRenderCost(rendered - renderStart, static_cast<int64_t>(fStagedEnd));
-        if (rendering == kRenderingsForALateCommand || !fClient->MoveCommandLeavingLate(rendered)) break;
-        fClient->RewindTo(from, static_cast<int64_t>(fStagedEnd));
+      const auto frameBytes = static_cast<int64_t>(sizeof(float)) * fFormat.channels;
+      fPendingRewrite = TPendingRewrite{fClient->RenderedFrames(), again,
+                                        (fWrittenFrames - static_cast<int64_t>(again)) * frameBytes};
+      RenderRewrite(again);
+      // Written by libpulse's thread, which sends it: a write from here
+      // wakes that thread, which then waits for the lock held here, and on
+      // a busy machine that has held this thread up for milliseconds after
+      // a command's last look at the time. libpulse's thread looks again
+      // just before it writes.
+      if (pa_threaded_mainloop_in_thread(fLoop)) {
+        WritePendingRewrite();
+      } else {
+        pa_threaded_mainloop_get_api(fLoop)->defer_enable(fRewriteDue, 1);
+        while (fPendingRewrite) pa_threaded_mainloop_wait(fLoop);
       }
-      const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
-      const auto at = (fWrittenFrames - static_cast<int64_t>(again)) * static_cast<int64_t>(frameBytes);
-      pa_stream_write(fStream, fStaging.data(), again * frameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
-      fStagedAt = again;
-      fPaceUnknown = true;
     }
   }
   pa_threaded_mainloop_unlock(fLoop);
+}
+
+void TPulseOutput::RenderRewrite(size_t frames) {
+  const size_t buffer = static_cast<size_t>(fFormat.bufferFrames);
+  fStagedAt = fStagedEnd = 0;
+  const auto renderStart = TOutputClient::TClock::now();
+  for (; fStagedEnd < frames; fStagedEnd += buffer)
+    fClient->RenderOffPace(fStaging.data() + fStagedEnd * fFormat.channels, fFormat.bufferFrames);
+  NoteRenderCost(TOutputClient::TClock::now() - renderStart, static_cast<int64_t>(fStagedEnd));
+}
+
+void TPulseOutput::WritePendingRewrite() {
+  if (!fPendingRewrite) return;
+  const TPendingRewrite rewrite = *fPendingRewrite;
+  fPendingRewrite.reset();
+  pa_threaded_mainloop_get_api(fLoop)->defer_enable(fRewriteDue, 0);
+  if (fRendering) {
+    // A command late by now is moved on, and rendered again.
+    for (int rendering = 1;
+         rendering < kRenderingsForALateCommand && fClient->MoveCommandLeavingLate(TOutputClient::TClock::now());
+         ++rendering) {
+      fClient->RewindTo(rewrite.from, static_cast<int64_t>(fStagedEnd));
+      RenderRewrite(rewrite.frames);
+    }
+    const size_t frameBytes = sizeof(float) * static_cast<size_t>(fFormat.channels);
+    pa_stream_write(fStream, fStaging.data(), rewrite.frames * frameBytes, nullptr, rewrite.at, PA_SEEK_ABSOLUTE);
+    fStagedAt = rewrite.frames;
+    fPaceUnknown = true;
+  }
+  // The command's thread waits for it.
+  pa_threaded_mainloop_signal(fLoop, 0);
+}
+
+void TPulseOutput::OnRewriteDue(pa_mainloop_api*, pa_defer_event*, void* self) {
+  static_cast<TPulseOutput*>(self)->WritePendingRewrite();
 }
 
 std::optional<TAudioOutput::TUntaken> TPulseOutput::FirstUntakenFrame() {
@@ -467,6 +511,8 @@ void TPulseOutput::OnStreamState(pa_stream*, void* self) {
 
 void TPulseOutput::OnWritable(pa_stream*, size_t, void* self) {
   auto* output = static_cast<TPulseOutput*>(self);
+  // A rewrite waiting to be written goes first: the staging buffer holds it.
+  output->WritePendingRewrite();
   if (output->fGraphCycle) output->NoteGraphRequest();
   if (output->fRendering) output->Refill();
 }

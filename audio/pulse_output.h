@@ -22,6 +22,8 @@ struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 struct pa_timing_info;
+struct pa_mainloop_api;
+struct pa_defer_event;
 
 class TPulseOutput : public TAudioOutput {
  public:
@@ -69,6 +71,12 @@ class TPulseOutput : public TAudioOutput {
   void NoteLossLocked();
   // How long rendering `frames` took: what a rewrite of as many will take.
   void NoteRenderCost(TOutputClient::TClock::duration took, int64_t frames);
+  // Renders `frames` (whole buffers) into the staging buffer, from its start.
+  void RenderRewrite(size_t frames);
+  // Writes the rewrite that a command rendered, first moving the command on
+  // if it is late by now; on libpulse's thread, with the loop's lock held.
+  void WritePendingRewrite();
+  static void OnRewriteDue(pa_mainloop_api* api, pa_defer_event* event, void* self);
 
   // The server's queue and the sink's latency as the stream stands now, and
   // what follows from them; fQueueFrames is updated. With the loop's lock.
@@ -107,4 +115,14 @@ class TPulseOutput : public TAudioOutput {
   std::chrono::steady_clock::time_point fGridRequestAt;
   double fRenderNsPerFrame = 0;  // libpulse's thread, or with the loop's lock
   std::string fLostCause;  // what the client was told, until the next Open
+  // A rewrite rendered by a command's thread, for libpulse's thread to
+  // write: the client's frame it was rendered from, its frames staged, and
+  // where it goes in the stream. With the loop's lock.
+  struct TPendingRewrite {
+    int64_t from;
+    size_t frames;
+    int64_t at;
+  };
+  std::optional<TPendingRewrite> fPendingRewrite;
+  pa_defer_event* fRewriteDue = nullptr;
 };

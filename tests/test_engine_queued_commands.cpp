@@ -23,9 +23,9 @@ namespace {
 constexpr int kRate = 48000;
 // A command given while the device takes frames acts within this of the
 // first frame it had not taken: the rewrite's way there (the engine allows
-// 3 ms), and the device's takes that may come meanwhile on a busy machine
+// 5 ms), and the device's takes that may come meanwhile on a busy machine
 // (a millisecond's worth each).
-constexpr double kImmediateMs = 3.0 + 5.0 + 1.0;
+constexpr double kImmediateMs = 5.0 + 3.0 + 1.0;
 
 // A song whose every sample tells the frame it is from: a ramp from 0.1 up
 // by kRampStep a frame, in float, as the engine mixes it unchanged.
