@@ -50,9 +50,10 @@ class TOutputClient {
   // For an output with rewritable frames, holding its own lock, while a
   // RenderAgainFrom has not returned (on its caller's thread, or on the
   // output's own while the caller waits), with the frames rendered again
-  // not yet on their way: they leave for the device at `leavesAt`. When that is too late for the command that changed them,
-  // the client moves the command on and returns true: the output then
-  // rewinds to where it rendered again from and renders the frames anew.
+  // not yet on their way: they leave for the device at `leavesAt`. When
+  // that is too late for the command that changed them, the client moves
+  // the command on and returns true: the output then rewinds to where it
+  // rendered again from and renders the frames anew.
   virtual bool MoveCommandLeavingLate(TClock::time_point leavesAt) noexcept {
     (void)leavesAt;
     return false;
