@@ -89,6 +89,13 @@ struct TQueuedRig {
     WriteRamp(path, kRate / 1000 * ms);
     return path;
   }
+  // `player` plays a ramp of `ms` from its start, for a second.
+  void PlayRampForASecond(TMediaPlayer& player, int ms) {
+    player.FileName = Ramp("ramp.wav", ms);
+    player.Open();
+    player.Play();
+    QTest::qWait(1000);
+  }
   QString Tone(const QString& name, int ms) {
     const QString path = dir.filePath(name);
     WriteTone(path, {.frames = kRate / 1000 * ms, .rate = kRate, .channels = 2, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT});
@@ -154,10 +161,7 @@ class TestEngineQueuedCommands : public QObject {
     QFETCH(double, withinMs);
     TQueuedRig rig(shape);
     TMediaPlayer player(rig.engine);
-    player.FileName = rig.Ramp("ramp.wav", 5000);
-    player.Open();
-    player.Play();
-    QTest::qWait(1000);
+    rig.PlayRampForASecond(player, 5000);
     if (command == kResume) {
       player.PauseToggle();
       QTest::qWait(300);
@@ -232,10 +236,7 @@ class TestEngineQueuedCommands : public QObject {
     QFETCH(TQueuedOutput::TShape, shape);
     TQueuedRig rig(shape);
     TMediaPlayer player(rig.engine);
-    player.FileName = rig.Ramp("ramp.wav", 8000);
-    player.Open();
-    player.Play();
-    QTest::qWait(1000);
+    rig.PlayRampForASecond(player, 8000);
     player.PauseToggle();
     QTest::qWait(300);
     const int64_t silentFrom = rig.output->TakenFrames();
@@ -268,10 +269,7 @@ class TestEngineQueuedCommands : public QObject {
   void aCommandWhoseRewriteIsHeldUpIsHeardWhole() {
     TQueuedRig rig(TQueuedOutput::TShape{.rewriteHeldUpMs = 20});
     TMediaPlayer player(rig.engine);
-    player.FileName = rig.Ramp("ramp.wav", 5000);
-    player.Open();
-    player.Play();
-    QTest::qWait(1000);
+    rig.PlayRampForASecond(player, 5000);
 
     // Paused: the ramp on to the stop frame, then its fade.
     player.PauseToggle();
